@@ -127,7 +127,7 @@ void streamBench(AppState &state, bool everyView)
     QWidget window;
     auto *column = new QVBoxLayout(&window);
     auto *preview = new PlanPreviewView(state, sink, &window);
-    auto *queue = new QueuedMessagesBar(state, tabId, &window);
+    auto *queue = new QueuedMessagesBar(state.agents(), tabId, &window);
     auto *results = new InlineResultsView({state, sink, log, rollback}, &window);
     auto *timeline = new ExecutionTimelineView({log, rollback, {}, {}}, &window);
     column->addWidget(preview);

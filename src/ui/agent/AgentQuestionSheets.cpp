@@ -1,8 +1,6 @@
 #include "ui/agent/AgentQuestionSheets.h"
 
 #include "app/AgentSessions.h"
-#include "app/AppState.h"
-#include "app/DesktopServices.h"
 #include "ui/agent/ToolInstallPromptView.h"
 #include "ui/terminal/SudoPromptView.h"
 
@@ -13,10 +11,9 @@
 
 namespace orv {
 
-AgentQuestionSheets::AgentQuestionSheets(AppState &state, QWidget &host, SudoManager *sudo)
-    : QObject(&host), m_state(state), m_host(host), m_sudoManager(sudo ? *sudo : state.desktop().sudo())
+AgentQuestionSheets::AgentQuestionSheets(AgentSessions &agents, SudoManager &sudo, QWidget &host)
+    : QObject(&host), m_agents(agents), m_host(host), m_sudoManager(sudo)
 {
-    AgentSessions &agents = m_state.agents();
     // Queued: the question opens inside the session's own signal, and a sheet's answer
     // must not re-enter the session that is still emitting.
     connect(&agents, &AgentSessions::activeQuestionChanged, this, &AgentQuestionSheets::sync, Qt::QueuedConnection);
@@ -35,7 +32,7 @@ QDialog *AgentQuestionSheets::toolSheet() const
 
 void AgentQuestionSheets::sync()
 {
-    const auto session = m_state.agents().activeSession();
+    const auto session = m_agents.activeSession();
     const auto &sudo = session ? session->state().pendingSudoRequest : std::nullopt;
     const auto &tool = session ? session->state().pendingToolInstall : std::nullopt;
 
@@ -44,11 +41,11 @@ void AgentQuestionSheets::sync()
         closeSudoSheet();
     if (sudo && !m_sudo && m_host.isVisible()) {
         m_sudoQuestion = sudoQuestion;
-        AppState *state = &m_state;
+        AgentSessions *agents = &m_agents;
         // The answer goes to whatever the active tab has pending; a refusal after the
         // question was taken away finds nothing and changes nothing.
         auto *sheet = new SudoPromptView(
-            m_sudoManager, [state](const SudoPasswordResponse &response) { state->agents().respondToSudo(response); }, &m_host);
+            m_sudoManager, [agents](const SudoPasswordResponse &response) { agents->respondToSudo(response); }, &m_host);
         sheet->setObjectName(QStringLiteral("sudoSheet"));
         sheet->setWindowTitle(QStringLiteral("Senha sudo necessária"));
         sheet->setAttribute(Qt::WA_DeleteOnClose);
@@ -68,11 +65,11 @@ void AgentQuestionSheets::sync()
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         auto *layout = new QVBoxLayout(sheet);
         layout->setContentsMargins(12, 12, 12, 12);
-        AppState *state = &m_state;
+        AgentSessions *agents = &m_agents;
         auto *card = new ToolInstallPromptView(
             tool->missingTool,
-            [state, sheet](ToolInstallResponse response) {
-                state->agents().respondToToolInstall(response);
+            [agents, sheet](ToolInstallResponse response) {
+                agents->respondToToolInstall(response);
                 sheet->accept();
             },
             sheet);

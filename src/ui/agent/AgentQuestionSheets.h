@@ -12,16 +12,15 @@ class QWidget;
 
 namespace orv {
 
-class AppState;
+class AgentSessions;
 class SudoManager;
 class SudoPromptView;
 
 class AgentQuestionSheets : public QObject {
     Q_OBJECT
 public:
-    // `sudo`: the manager whose saved password the sheet offers to forget; the state's
-    // desktop services' when none is given.
-    AgentQuestionSheets(AppState &state, QWidget &host, SudoManager *sudo = nullptr);
+    // `sudo`: the manager whose saved password the sheet offers to forget.
+    AgentQuestionSheets(AgentSessions &agents, SudoManager &sudo, QWidget &host);
 
     // Opens or closes the sheets to match the active tab's question.
     void sync();
@@ -32,7 +31,7 @@ private:
     void closeSudoSheet();
     void closeToolSheet();
 
-    AppState &m_state;
+    AgentSessions &m_agents;
     QWidget &m_host;
     SudoManager &m_sudoManager;
     QPointer<SudoPromptView> m_sudo;

@@ -1,8 +1,8 @@
 #include "ui/agent/ContextPackView.h"
 
-#include "app/AppState.h"
 #include "app/ContentStores.h"
 #include "app/PanelState.h"
+#include "app/TabListState.h"
 #include "app/WorkspaceState.h"
 #include "config/ConfigStore.h"
 #include "config/GeneralSettings.h"
@@ -167,18 +167,18 @@ ContextPackView::~ContextPackView()
 
 QString ContextPackView::directory() const
 {
-    if (const auto tab = m_services.state.activeTab())
+    if (const auto tab = m_services.tabs.activeTab())
         return tab->currentDirectory;
-    return m_services.state.configStore().get(Settings::defaultDirectory);
+    return m_services.config.get(Settings::defaultDirectory);
 }
 
 void ContextPackView::seedSelection()
 {
     if (m_options.objective.isEmpty()) {
-        if (const auto workspace = m_services.state.workspaces().activeWorkspace())
+        if (const auto workspace = m_services.workspaces.activeWorkspace())
             m_objective->setPlainText(workspace->continuity.objective);
     }
-    if (const auto tab = m_services.state.activeTab(); tab && tab->editorFilePath) {
+    if (const auto tab = m_services.tabs.activeTab(); tab && tab->editorFilePath) {
         if (!m_options.selectedFiles.contains(*tab->editorFilePath))
             m_options.selectedFiles.append(*tab->editorFilePath);
     }
@@ -213,7 +213,7 @@ void ContextPackView::pickFiles()
     const QString start = directory();
     const QStringList paths = m_services.pickFiles
                                   ? m_services.pickFiles(this, start)
-                                  : m_services.state.filePicker().run(OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::openFiles,
+                                  : m_services.filePicker.run(OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::openFiles,
                                                                       .title = u"Arquivos para o contexto"_s,
                                                                       .message = std::nullopt,
                                                                       .prompt = u"Adicionar"_s,
@@ -240,7 +240,7 @@ void ContextPackView::build()
     auto gitDiff = m_services.gitDiff;
     QPointer<ContextPackView> self(this);
     std::shared_ptr<bool> alive = m_alive;
-    TerminalBlockArchive *archive = &m_services.state.contents().blocks();
+    TerminalBlockArchive *archive = &m_services.contents.blocks();
     (void)QtConcurrent::run([self, alive, folder, options, recent, gitDiff, archive] {
         const QList<TerminalBlock> blocks = recent ? recent() : archive->loadAll(40).result();
         ContextPackBuilder::DiffRunner runDiff;
@@ -276,8 +276,8 @@ void ContextPackView::copy()
     if (!m_pack)
         return;
     // An own copy: the clipboard history does not record it.
-    m_services.state.contents().clipboard().copyText(m_pack->markdown());
-    m_services.state.panels().showTransientStatus(u"Pacote copiado"_s);
+    m_services.contents.clipboard().copyText(m_pack->markdown());
+    m_services.panels.showTransientStatus(u"Pacote copiado"_s);
 }
 
 void ContextPackView::save()
@@ -287,7 +287,7 @@ void ContextPackView::save()
     const QString start = directory();
     const QString path = m_services.pickSaveFile
                              ? m_services.pickSaveFile(this, start, u"contexto.md"_s)
-                             : m_services.state.filePicker().runForOne(OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::saveFile,
+                             : m_services.filePicker.runForOne(OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::saveFile,
                                                                        .title = u"Salvar pacote de contexto"_s,
                                                                        .message = std::nullopt,
                                                                        .prompt = u"Salvar"_s,
@@ -303,10 +303,10 @@ void ContextPackView::save()
     QSaveFile file(path);
     const QByteArray bytes = m_pack->markdown().toUtf8();
     if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) {
-        m_services.state.panels().showTransientStatus(u"Pacote salvo em "_s + QFileInfo(path).fileName());
+        m_services.panels.showTransientStatus(u"Pacote salvo em "_s + QFileInfo(path).fileName());
         return;
     }
-    m_services.state.panels().showTransientStatus(u"Falha ao salvar: "_s + file.errorString());
+    m_services.panels.showTransientStatus(u"Falha ao salvar: "_s + file.errorString());
 }
 
 void ContextPackView::keyPressEvent(QKeyEvent *event)

@@ -20,14 +20,24 @@ class QVBoxLayout;
 
 namespace orv {
 
-class AppState;
+class ConfigStore;
+class ContentStores;
+class FilePicking;
+class PanelState;
 class ShelfStore;
+class TabListState;
+class WorkspaceState;
 
 class ContextPackView : public QWidget {
     Q_OBJECT
 public:
     struct Services {
-        AppState &state;
+        TabListState &tabs; // the selected tab's folder and editor file
+        PanelState &panels; // the status line
+        WorkspaceState &workspaces; // the active workspace's objective
+        ConfigStore &config; // the default folder
+        ContentStores &contents; // the clipboard and the command blocks
+        FilePicking &filePicker;
         std::function<void()> onClose;
         // Chooses files to add (parent, start folder); none: the file dialog.
         std::function<QStringList(QWidget *, const QString &)> pickFiles;

@@ -635,7 +635,7 @@ void InputBarView::bindActiveTab()
     if (id != m_queueTab) {
         m_queueTab = id;
         delete m_queueBar;
-        m_queueBar = id ? new QueuedMessagesBar(m_services.state, *id, this) : nullptr;
+        m_queueBar = id ? new QueuedMessagesBar(m_services.state.agents(), *id, this) : nullptr;
         if (m_queueBar)
             m_queueSlot->addWidget(m_queueBar);
     }

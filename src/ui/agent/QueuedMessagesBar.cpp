@@ -1,6 +1,5 @@
 #include "ui/agent/QueuedMessagesBar.h"
 
-#include "app/AppState.h"
 #include "app/AgentSessions.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
@@ -26,16 +25,16 @@ namespace {
 
 constexpr char kChipId[] = "orvQueuedId";
 
-QList<QueuedMessage> queueOf(const AppState &state, const QUuid &tabId)
+QList<QueuedMessage> queueOf(const AgentSessions &agents, const QUuid &tabId)
 {
-    const auto s = state.agents().find(tabId);
+    const auto s = agents.find(tabId);
     return s ? s->state().queue : QList<QueuedMessage>{};
 }
 
 } // namespace
 
-QueuedMessagesBar::QueuedMessagesBar(AppState &state, const QUuid &tabId, QWidget *parent)
-    : QWidget(parent), m_state(state), m_tabId(tabId)
+QueuedMessagesBar::QueuedMessagesBar(AgentSessions &agents, const QUuid &tabId, QWidget *parent)
+    : QWidget(parent), m_agents(agents), m_tabId(tabId)
 {
     setObjectName(QStringLiteral("QueuedMessagesBar"));
     m_column = new QVBoxLayout(this);
@@ -48,8 +47,8 @@ QueuedMessagesBar::QueuedMessagesBar(AppState &state, const QUuid &tabId, QWidge
         if (session->tabId() == m_tabId)
             connect(session, &AgentSession::queueChanged, this, &QueuedMessagesBar::rebuild, Qt::QueuedConnection);
     };
-    connect(&m_state.agents(), &AgentSessions::sessionAdded, this, follow);
-    if (const auto session = m_state.agents().find(m_tabId))
+    connect(&m_agents, &AgentSessions::sessionAdded, this, follow);
+    if (const auto session = m_agents.find(m_tabId))
         follow(session.get());
     rebuild();
 }
@@ -63,7 +62,7 @@ void QueuedMessagesBar::rebuild()
         }
         delete item;
     }
-    const auto s = m_state.agents().find(m_tabId);
+    const auto s = m_agents.find(m_tabId);
     const QList<QueuedMessage> queue = s ? s->state().queue : QList<QueuedMessage>{};
     const bool paused = s && s->state().queuePaused;
     setVisible(QueuedMessagesBarLogic::isVisible(queue, paused));
@@ -113,8 +112,8 @@ QWidget *QueuedMessagesBar::makeBanner(const std::optional<QString> &reason)
     };
     auto *resume = button(QStringLiteral("Continuar"), OrvTheme::accent());
     auto *discard = button(QStringLiteral("Descartar"), OrvTheme::red());
-    connect(resume, &QPushButton::clicked, this, [this] { m_state.agents().resumeQueue(m_tabId); });
-    connect(discard, &QPushButton::clicked, this, [this] { m_state.agents().discardQueue(m_tabId); });
+    connect(resume, &QPushButton::clicked, this, [this] { m_agents.resumeQueue(m_tabId); });
+    connect(discard, &QPushButton::clicked, this, [this] { m_agents.discardQueue(m_tabId); });
     row->addWidget(resume);
     row->addWidget(discard);
     return banner;
@@ -153,7 +152,7 @@ QWidget *QueuedMessagesBar::makeChip(const QueuedMessagesBarLogic::Chip &chip)
         connect(field, &QLineEdit::textEdited, this, [this](const QString &text) { m_logic.setEditingText(text); });
         connect(field, &QLineEdit::returnPressed, this, [this] {
             if (const auto edit = m_logic.commitEdit())
-                m_state.agents().updateQueued(edit->first, m_tabId, edit->second);
+                m_agents.updateQueued(edit->first, m_tabId, edit->second);
             QMetaObject::invokeMethod(this, &QueuedMessagesBar::rebuild, Qt::QueuedConnection);
         });
         row->addWidget(field);
@@ -177,7 +176,7 @@ QWidget *QueuedMessagesBar::makeChip(const QueuedMessagesBarLogic::Chip &chip)
     connect(remove, &QToolButton::clicked, this, [this, id = chip.id] {
         if (m_logic.editingId() == id)
             m_logic.cancelEdit();
-        m_state.agents().removeQueued(id, m_tabId);
+        m_agents.removeQueued(id, m_tabId);
     });
     row->addWidget(remove);
     return box;
@@ -189,7 +188,7 @@ bool QueuedMessagesBar::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::MouseButtonDblClick:
         if (!id.isNull()) {
-            for (const QueuedMessage &m : queueOf(m_state, m_tabId)) {
+            for (const QueuedMessage &m : queueOf(m_agents, m_tabId)) {
                 if (m.id == id)
                     m_logic.beginEdit(m);
             }
@@ -225,8 +224,8 @@ bool QueuedMessagesBar::eventFilter(QObject *watched, QEvent *event)
     case QEvent::DragEnter:
         if (!id.isNull()) {
             static_cast<QDragEnterEvent *>(event)->acceptProposedAction();
-            if (const auto move = m_logic.dropEntered(id, queueOf(m_state, m_tabId)))
-                m_state.agents().moveQueued(move->id, move->relativeTo, move->position, m_tabId);
+            if (const auto move = m_logic.dropEntered(id, queueOf(m_agents, m_tabId)))
+                m_agents.moveQueued(move->id, move->relativeTo, move->position, m_tabId);
             return true;
         }
         break;

@@ -15,12 +15,12 @@ class QVBoxLayout;
 
 namespace orv {
 
-class AppState;
+class AgentSessions;
 
 class QueuedMessagesBar : public QWidget {
     Q_OBJECT
 public:
-    QueuedMessagesBar(AppState &state, const QUuid &tabId, QWidget *parent = nullptr);
+    QueuedMessagesBar(AgentSessions &agents, const QUuid &tabId, QWidget *parent = nullptr);
 
     const QueuedMessagesBarLogic &logic() const { return m_logic; }
     // Rebuilds the chips and the banner from the tab's queue.
@@ -34,7 +34,7 @@ private:
     QWidget *makeChip(const QueuedMessagesBarLogic::Chip &chip);
     QWidget *makeBanner(const std::optional<QString> &reason);
 
-    AppState &m_state;
+    AgentSessions &m_agents;
     QUuid m_tabId;
     QueuedMessagesBarLogic m_logic;
     QVBoxLayout *m_column = nullptr;

@@ -1,7 +1,7 @@
 #include "ui/agent/ToolboxView.h"
 
-#include "app/AppState.h"
 #include "app/ContentStores.h"
+#include "app/TabListState.h"
 #include "config/ConfigStore.h"
 #include "config/GeneralSettings.h"
 #include "files/FileOperationCenter.h"
@@ -73,7 +73,7 @@ struct SharedParts {
 } // namespace
 
 struct ToolboxView::Private {
-    AppState &state;
+    Services services;
     std::function<void()> onClose;
     SystemClipboard clipboard;
     std::unique_ptr<ToolboxLogic> logic;
@@ -91,11 +91,11 @@ struct ToolboxView::Private {
     QPlainTextEdit *plannedList = nullptr;
     QList<SharedParts> shared;
 
-    explicit Private(AppState &s) : state(s), clipboard(s.contents().clipboard()) {}
+    explicit Private(Services s) : services(s), clipboard(s.contents.clipboard()) {}
 };
 
-ToolboxView::ToolboxView(AppState &appState, std::function<void()> onClose, QWidget *parent)
-    : QWidget(parent), d(std::make_unique<Private>(appState))
+ToolboxView::ToolboxView(Services services, std::function<void()> onClose, QWidget *parent)
+    : QWidget(parent), d(std::make_unique<Private>(services))
 {
     setObjectName(QStringLiteral("toolboxView"));
     setMinimumSize(640, 420);
@@ -104,17 +104,17 @@ ToolboxView::ToolboxView(AppState &appState, std::function<void()> onClose, QWid
     ToolboxLogic::Environment env;
     env.clipboard = &d->clipboard;
     env.destinationDirectory = [this] {
-        if (const auto tab = d->state.activeTab())
+        if (const auto tab = d->services.tabs.activeTab())
             return tab->currentDirectory;
-        return d->state.configStore().get(Settings::defaultDirectory);
+        return d->services.config.get(Settings::defaultDirectory);
     };
     env.tabFile = [this]() -> std::optional<QString> {
-        if (const auto tab = d->state.activeTab())
+        if (const auto tab = d->services.tabs.activeTab())
             return tab->editorFilePath;
         return std::nullopt;
     };
     // The open file views list their folders again, as after a file operation.
-    env.filesChanged = [center = &appState.contents().fileOperations()] { Q_EMIT center->fileOperationsDidChange(); };
+    env.filesChanged = [center = &services.contents.fileOperations()] { Q_EMIT center->fileOperationsDidChange(); };
     d->logic = std::make_unique<ToolboxLogic>(std::move(env));
 
     auto *root = new QVBoxLayout(this);
@@ -279,7 +279,7 @@ ToolboxView::ToolboxView(AppState &appState, std::function<void()> onClose, QWid
         layout->setContentsMargins(0, 0, 0, 0);
         auto *row = new QHBoxLayout;
         row->addWidget(button(QStringLiteral("Escolher arquivo…"), section, [this] {
-            const std::optional<QString> file = d->state.filePicker().runForOne(
+            const std::optional<QString> file = d->services.filePicker.runForOne(
                 OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::openFiles,
                                   .title = QStringLiteral("Escolher arquivo para impressão digital"),
                                   .message = std::nullopt,

@@ -13,12 +13,21 @@
 
 namespace orv {
 
-class AppState;
+class ConfigStore;
+class ContentStores;
+class FilePicking;
+class TabListState;
 
 class ToolboxView : public QWidget {
     Q_OBJECT
 public:
-    ToolboxView(AppState &appState, std::function<void()> onClose, QWidget *parent = nullptr);
+    struct Services {
+        TabListState &tabs; // the selected tab's folder and file
+        ConfigStore &config; // the default folder when no tab is selected
+        ContentStores &contents; // the clipboard and the file operations
+        FilePicking &filePicker;
+    };
+    ToolboxView(Services services, std::function<void()> onClose, QWidget *parent = nullptr);
     ~ToolboxView() override;
 
     ToolboxLogic &logic();

@@ -1,7 +1,6 @@
 #include "ui/browser/BrowserPaneHost.h"
 
 #include "app/AgentSessions.h"
-#include "app/AppState.h"
 #include "app/TabListState.h"
 #include "ui/browser/BrowserPanes.h"
 #include "ui/browser/EmbeddedBrowserView.h"
@@ -15,8 +14,8 @@ using namespace Qt::StringLiterals;
 
 namespace orv {
 
-BrowserPaneHost::BrowserPaneHost(AppState &state, QWidget *parent, BrowserPanes *panes)
-    : QWidget(parent), m_state(state), m_panes(panes)
+BrowserPaneHost::BrowserPaneHost(TabListState &tabs, AgentSessions &agents, QWidget *parent, BrowserPanes *panes)
+    : QWidget(parent), m_tabs(tabs), m_agents(agents), m_panes(panes)
 {
     if (m_panes)
         m_panes->add(this);
@@ -24,9 +23,9 @@ BrowserPaneHost::BrowserPaneHost(AppState &state, QWidget *parent, BrowserPanes 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     hide();
-    connect(&state.agents(), &AgentSessions::activeBrowserChanged, this, &BrowserPaneHost::refresh);
-    connect(&state.agents(), &AgentSessions::activeSessionChanged, this, &BrowserPaneHost::refresh);
-    connect(&state.tabList(), &TabListState::activeTabIdChanged, this, &BrowserPaneHost::refresh);
+    connect(&agents, &AgentSessions::activeBrowserChanged, this, &BrowserPaneHost::refresh);
+    connect(&agents, &AgentSessions::activeSessionChanged, this, &BrowserPaneHost::refresh);
+    connect(&tabs, &TabListState::activeTabIdChanged, this, &BrowserPaneHost::refresh);
     refresh();
 }
 
@@ -39,13 +38,13 @@ BrowserPaneHost::~BrowserPaneHost()
 
 void BrowserPaneHost::closePane()
 {
-    m_state.agents().closeBrowser();
+    m_agents.closeBrowser();
 }
 
 void BrowserPaneHost::refresh()
 {
-    const std::optional<QUuid> tab = m_state.activeTabId();
-    const std::optional<QUrl> url = tab ? m_state.agents().browserURL() : std::nullopt;
+    const std::optional<QUuid> tab = m_tabs.activeTabId();
+    const std::optional<QUrl> url = tab ? m_agents.browserURL() : std::nullopt;
     if (!url) {
         dropPane();
         hide();
@@ -58,7 +57,7 @@ void BrowserPaneHost::refresh()
     m_paneTab = *tab;
     m_pane = new EmbeddedBrowserView(*url, [this] { closePane(); }, this);
     layout()->addWidget(m_pane);
-    m_state.agents().setBrowserAgent(m_paneTab, m_pane->agent());
+    m_agents.setBrowserAgent(m_paneTab, m_pane->agent());
     auto *fade = new QGraphicsOpacityEffect(m_pane);
     m_pane->setGraphicsEffect(fade);
     auto *animation = new QPropertyAnimation(fade, "opacity", m_pane);
@@ -76,7 +75,7 @@ void BrowserPaneHost::dropPane()
 {
     if (!m_pane)
         return;
-    m_state.agents().clearBrowserAgent(m_paneTab, m_pane->agent().get());
+    m_agents.clearBrowserAgent(m_paneTab, m_pane->agent().get());
     if (m_panes)
         m_panes->remember(m_paneTab, {m_pane->pageTitle(), m_pane->currentURL()});
     // Later: the pane may be closing from one of its own buttons.

@@ -11,20 +11,22 @@
 
 namespace orv {
 
-class AppState;
+class AgentSessions;
 class BrowserPanes;
 class EmbeddedBrowserView;
+class TabListState;
 
 class BrowserPaneHost : public QWidget {
     Q_OBJECT
 public:
-    explicit BrowserPaneHost(AppState &state, QWidget *parent = nullptr, BrowserPanes *panes = nullptr);
+    BrowserPaneHost(TabListState &tabs, AgentSessions &agents, QWidget *parent = nullptr, BrowserPanes *panes = nullptr);
     ~BrowserPaneHost() override;
 
     EmbeddedBrowserView *pane() const { return m_pane; }
     // The tab whose page the pane shows (while there is a pane).
     QUuid paneTab() const { return m_paneTab; }
-    AppState &state() const { return m_state; }
+    TabListState &tabList() const { return m_tabs; }
+    AgentSessions &agents() const { return m_agents; }
     // As the pane's own close button: the tab leaves its address and shows its terminal.
     void closePane();
 
@@ -32,7 +34,8 @@ private:
     void refresh();
     void dropPane();
 
-    AppState &m_state;
+    TabListState &m_tabs;
+    AgentSessions &m_agents;
     BrowserPanes *m_panes;
     EmbeddedBrowserView *m_pane = nullptr; // a child; gone only through dropPane()
     QUuid m_paneTab;

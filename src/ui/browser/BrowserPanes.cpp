@@ -2,7 +2,6 @@
 
 #include "agent/AgentSession.h"
 #include "app/AgentSessions.h"
-#include "app/AppState.h"
 #include "app/TabListState.h"
 #include "ui/browser/BrowserPaneHost.h"
 #include "ui/browser/BrowserWebView.h"
@@ -46,11 +45,11 @@ QList<BrowserPanes::Page> BrowserPanes::pages() const
             shown.append(Page{host->paneTab(), host, {host->pane()->pageTitle(), host->pane()->currentURL()}});
     }
     QList<Page> others;
-    AppState &state = hosts.first()->state();
-    for (const TerminalTab &tab : state.tabList().tabs()) {
+    const BrowserPaneHost &first = *hosts.first();
+    for (const TerminalTab &tab : first.tabList().tabs()) {
         if (std::any_of(shown.begin(), shown.end(), [&](const Page &p) { return p.tab == tab.id; }))
             continue;
-        const std::shared_ptr<AgentSession> session = state.agents().find(tab.id);
+        const std::shared_ptr<AgentSession> session = first.agents().find(tab.id);
         if (!session || !session->state().browserURL)
             continue;
         const QString url = session->state().browserURL->toString(QUrl::FullyEncoded);
@@ -93,7 +92,7 @@ bool BrowserPanes::close(int index)
     }
     const std::shared_ptr<AgentSession> session = m_hosts.isEmpty() || !m_hosts.first()
         ? nullptr
-        : m_hosts.first()->state().agents().find(page.tab);
+        : m_hosts.first()->agents().find(page.tab);
     if (!session)
         return false;
     session->closeBrowser();

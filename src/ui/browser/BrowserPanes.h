@@ -3,7 +3,7 @@
 // that has a page, the one that shows (in the active window) first, then the others in
 // tab order. A showing page is read, reloaded and closed in its pane; another tab's page
 // is its address, loaded afresh when the tab shows, with the title its pane last had. Each pane host joins when it is
-// made and leaves when it goes; the tabs are those of the hosts' state. GUI thread.
+// made and leaves when it goes; the tabs are those of the hosts' tab list. GUI thread.
 #include "tools/BrowserPaneControl.h"
 
 #include <QHash>

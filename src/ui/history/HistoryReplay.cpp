@@ -1,7 +1,6 @@
 #include "ui/history/HistoryReplay.h"
 
 #include "app/AgentSessions.h"
-#include "app/AppState.h"
 #include "ui/search/RecordedCommandGate.h"
 
 namespace orv {
@@ -15,14 +14,14 @@ HistoryReplay::Action HistoryReplay::decide(const HistoryEntry &entry)
     return {Action::Kind::shellLine, entry.commands.first()};
 }
 
-void HistoryReplay::replay(const HistoryEntry &entry, AppState &state, const RecordedCommandGate &gate)
+void HistoryReplay::replay(const HistoryEntry &entry, AgentSessions &agents, const RecordedCommandGate &gate)
 {
     const Action action = decide(entry);
     switch (action.kind) {
     case Action::Kind::nothing:
         return;
     case Action::Kind::agentRequest:
-        state.agents().submitOrEnqueue(action.text);
+        agents.submitOrEnqueue(action.text);
         return;
     case Action::Kind::shellLine:
         gate.run(action.text);

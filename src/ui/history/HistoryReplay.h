@@ -9,7 +9,7 @@
 
 namespace orv {
 
-class AppState;
+class AgentSessions;
 class RecordedCommandGate;
 
 namespace HistoryReplay {
@@ -23,7 +23,7 @@ struct Action {
 Action decide(const HistoryEntry &entry);
 
 // Acts on decide(entry): the request to the agent, the line through `gate`.
-void replay(const HistoryEntry &entry, AppState &state, const RecordedCommandGate &gate);
+void replay(const HistoryEntry &entry, AgentSessions &agents, const RecordedCommandGate &gate);
 
 } // namespace HistoryReplay
 

@@ -107,7 +107,7 @@ DropDownContentView::DropDownContentView(AppState &state, Services services, QWi
     inputBar.mcp = m_services.mcp;
     m_inputBar = new InputBarView(std::move(inputBar), this);
     column->addWidget(m_inputBar);
-    m_sheets = new AgentQuestionSheets(state, *this);
+    m_sheets = new AgentQuestionSheets(state.agents(), state.desktop().sudo(), *this);
 
     AgentSessions &agents = state.agents();
     const auto refreshNow = [this] { refresh(); };

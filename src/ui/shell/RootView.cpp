@@ -292,7 +292,7 @@ void RootView::buildLayout()
     // A click on a tab, the active one too, gives the keyboard to its terminal.
     connect(strip, &TerminalTabsView::tabClicked, m_tabContainer, &TerminalContainerView::focusActiveTerminalSoon);
     // The active tab's web page, in place of its terminal while the tab has an address.
-    new BrowserPaneHost(m_state, tabContent, m_services.browserPanes);
+    new BrowserPaneHost(m_state.tabList(), m_state.agents(), tabContent, m_services.browserPanes);
     m_welcome = new WelcomeOverlay(tabContent);
     m_welcome->hide();
     m_welcome->setGraphicsEffect(new QGraphicsOpacityEffect(m_welcome));
@@ -341,7 +341,7 @@ void RootView::buildLayout()
     connect(m_inputBar, &InputBarView::presenceChanged, this, &RootView::updateNotices);
     centre->addWidget(m_inputBar);
     // The sudo sheet and the missing-tool card of the active tab's run.
-    m_questionSheets = new AgentQuestionSheets(m_state, *this);
+    m_questionSheets = new AgentQuestionSheets(m_state.agents(), m_state.desktop().sudo(), *this);
 
     // Laid over the bottom of the window: a status line must not resize the terminal.
     m_statusNotice = new NoticeBanner(NoticeBanner::Tone::status, this);
@@ -879,7 +879,7 @@ void RootView::updateAutomationsSheet()
 void RootView::replayHistoryEntry(const HistoryEntry &entry)
 {
     setShowWelcome(false);
-    HistoryReplay::replay(entry, m_state, RecordedCommandGate(m_state, RecordedCommandGate::dialog(this)));
+    HistoryReplay::replay(entry, m_state.agents(), RecordedCommandGate(m_state, RecordedCommandGate::dialog(this)));
 }
 
 void RootView::onCompareFlagChanged()
@@ -987,7 +987,8 @@ void RootView::onToolboxFlagChanged()
     sheet->setWindowModality(Qt::WindowModal);
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ToolboxView(m_state, [this] { m_state.panels().setIsShowingToolbox(false); }, sheet));
+    layout->addWidget(new ToolboxView({m_state.tabList(), m_state.configStore(), m_state.contents(), m_state.filePicker()},
+                                      [this] { m_state.panels().setIsShowingToolbox(false); }, sheet));
     connect(sheet, &QDialog::finished, this, [this] { m_state.panels().setIsShowingToolbox(false); });
     m_toolboxSheet = sheet;
     sheet->open();
@@ -1012,7 +1013,8 @@ void RootView::onContextPackFlagChanged()
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *view = new ContextPackView(
-        ContextPackView::Services{m_state, [this] { m_state.panels().setIsShowingContextPack(false); }, {}, {}, {}, {},
+        ContextPackView::Services{m_state.tabList(), m_state.panels(), m_state.workspaces(), m_state.configStore(),
+                                  m_state.contents(), m_state.filePicker(), [this] { m_state.panels().setIsShowingContextPack(false); }, {}, {}, {}, {},
                                   &m_state.contents().shelf()},
         sheet);
     layout->addWidget(view);

@@ -30,7 +30,7 @@ protected:
         agent = app->agents().ensure(*app->activeTabId());
         host.resize(900, 620);
         host.show();
-        sheets = new AgentQuestionSheets(*app, host, &sudo);
+        sheets = new AgentQuestionSheets(app->agents(), sudo, host);
     }
     void TearDown() override
     {

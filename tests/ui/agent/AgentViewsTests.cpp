@@ -914,7 +914,8 @@ TEST_F(AgentViews, ContextPackBuildsTheSectionsAndSavesItsMarkdown)
     // The sheet: an empty objective says so, the save writes the Markdown.
     state->modifyActiveTab([&](TerminalTab &tab) { tab.currentDirectory = dir; });
     const QString target = root.filePath(u"contexto.md"_s);
-    ContextPackView sheet({*state, {}, {}, [&](QWidget *, const QString &, const QString &) { return target; },
+    ContextPackView sheet({state->tabList(), state->panels(), state->workspaces(), state->configStore(), state->contents(),
+                           state->filePicker(), {}, {}, [&](QWidget *, const QString &, const QString &) { return target; },
                            [] { return QList<TerminalBlock>(); },
                            [](const QString &) { return std::optional<QString>(u"+linha"_s); }});
     sheet.addFiles({QDir(dir).filePath(u"main.cpp"_s), QDir(dir).filePath(u"AGENTS.md"_s),
@@ -943,7 +944,8 @@ TEST_F(AgentViews, ContextPackTakesExistingShelfFiles)
     ASSERT_TRUE(writeFileAtomically(kept, "b").has_value());
     StoreWriter writer;
     ShelfStore shelf(root.filePath(u"store"_s), writer);
-    ContextPackView sheet({*state, {}, {}, {}, {}, {}, &shelf});
+    ContextPackView sheet({state->tabList(), state->panels(), state->workspaces(), state->configStore(), state->contents(),
+                           state->filePicker(), {}, {}, {}, {}, {}, &shelf});
     const auto fromShelf = [&] {
         for (QPushButton *b : sheet.findChildren<QPushButton *>())
             if (b->text() == u"Da prateleira"_s)

@@ -81,7 +81,7 @@ TEST_F(QueuedBar, ShowsTheWaitingRequestsAndThePausedQuestion)
     auto app = start();
     const QUuid tab = *app->activeTabId();
     QWidget host;
-    auto &bar = *new QueuedMessagesBar(*app, tab, &host);
+    auto &bar = *new QueuedMessagesBar(app->agents(), tab, &host);
     host.show();
     EXPECT_FALSE(bar.isVisible()) << "an empty queue takes no space";
 
@@ -121,7 +121,7 @@ TEST_F(QueuedBar, DoubleClickEditsAChipInPlace)
     const auto state = app->agents().ensure(tab);
     AgentSessionTestAccess::set(*state, [&](AgentSessionState &st) { st.queue = threeMessages(); });
     AgentSessionTestAccess::setPhase(*state, AgentPhase::running); // the edited request must not start
-    QueuedMessagesBar bar(*app, tab);
+    QueuedMessagesBar bar(app->agents(), tab);
     bar.show();
 
     QLabel *second = bar.findChildren<QLabel *>(QStringLiteral("QueuedChipLabel")).value(1);

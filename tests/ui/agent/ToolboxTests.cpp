@@ -164,7 +164,7 @@ TEST_F(ToolboxPanel, ShowsTheSectionsAndClosesOnEscape)
 {
     state = start();
     int closed = 0;
-    view = std::make_unique<ToolboxView>(*state, [&] { ++closed; });
+    view = std::make_unique<ToolboxView>(ToolboxView::Services{state->tabList(), state->configStore(), state->contents(), state->filePicker()}, [&] { ++closed; });
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     auto *copy = view->findChild<QPushButton *>(toolboxText("toolbox.copy.JSON"));
@@ -195,7 +195,7 @@ TEST_F(ToolboxPanel, ShowsTheSectionsAndClosesOnEscape)
 TEST_F(ToolboxPanel, TheFingerprintReadsAsFormattedTextThatStaysSelectable)
 {
     state = start();
-    view = std::make_unique<ToolboxView>(*state, [] {});
+    view = std::make_unique<ToolboxView>(ToolboxView::Services{state->tabList(), state->configStore(), state->contents(), state->filePicker()}, [] {});
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     QTemporaryDir tmp;

@@ -136,7 +136,7 @@ TEST_F(BrowserHost, ShowsThePaneWhileTheTabHasAnAddressAndLendsItsPage)
     const QUuid tab = *state->activeTabId();
     QWidget content;
     content.resize(500, 300);
-    BrowserPaneHost host(*state, &content);
+    BrowserPaneHost host(state->tabList(), state->agents(), &content);
     content.show();
     EXPECT_FALSE(host.isVisible());
     const auto driver = [&] { return AgentSessionTestAccess::services(*state->agents().ensure(tab)).browserAgent(tab); };
@@ -166,7 +166,7 @@ TEST_F(BrowserHost, ThePagesOfTheTabsAreTheBrowserToolsTabs)
     BrowserPanes panes;
     QWidget content;
     content.resize(500, 300);
-    auto host = std::make_unique<BrowserPaneHost>(*state, &content, &panes);
+    auto host = std::make_unique<BrowserPaneHost>(state->tabList(), state->agents(), &content, &panes);
     content.show();
     EXPECT_TRUE(panes.panes().isEmpty());
     EXPECT_FALSE(panes.reload(0));
