@@ -1,6 +1,7 @@
 #include "ui/workspaces/WorkspaceDetailView.h"
 
 #include "app/AppState.h"
+#include "app/WorkspaceState.h"
 #include "config/OrvWorkspaceStore.h"
 #include "ui/base/SymbolIcons.h"
 #include "ui/base/ElidedLabel.h"
@@ -65,7 +66,7 @@ WorkspaceDetailView::WorkspaceDetailView(AppState &appState, OrvWorkspaceStore &
     m_deleteButton->setIcon(symbolIcon(QString::fromLatin1(WorkspaceDetailLogic::kDeleteSymbol), OrvTheme::red()));
     m_deleteButton->setToolTip(QStringLiteral("Excluir workspace (as abas e arquivos não são tocados)"));
     connect(m_deleteButton, &QToolButton::clicked, this, [this] {
-        WorkspaceDetailLogic::deleteWorkspace(m_appState, m_store, m_workspace.id);
+        WorkspaceDetailLogic::deleteWorkspace(m_appState.workspaces(), m_store, m_workspace.id);
     });
     header->addWidget(m_deleteButton);
     column->addLayout(header);
