@@ -8,6 +8,7 @@
 #include "ui/base/OrvTheme.h"
 #include "platform/PathProbe.h"
 #include "ui/workspaces/WorkspaceContinuitySection.h"
+#include "ui/workspaces/WorkspaceResourcesLogic.h"
 #include "ui/workspaces/WorkspaceResourcesSection.h"
 #include "ui/workspaces/WorkspaceStyle.h"
 
@@ -74,7 +75,11 @@ WorkspaceDetailView::WorkspaceDetailView(AppState &appState, OrvWorkspaceStore &
     m_continuity = new WorkspaceContinuitySection(store, workspace, content);
     column->addWidget(m_continuity);
 
-    m_resources = new WorkspaceResourcesSection(appState, store, workspace, content);
+    const WorkspaceResourcesSection::Services resourceServices{
+        appState.pathProbe(),
+        [&appState](const OrvWorkspaceResource &resource) { appState.openWorkspaceResource(resource); },
+        [&appState](const QUuid &id) { WorkspaceResourcesLogic::pinCurrentTab(appState, id); }};
+    m_resources = new WorkspaceResourcesSection(resourceServices, store, workspace, content);
     column->addWidget(m_resources);
 
     // Saved tabs.

@@ -90,6 +90,11 @@ public:
     }
 
     QStringList tabTitles() const { return titles(*state); }
+    WorkspaceResourcesSection::Services sectionServices()
+    {
+        return {state->pathProbe(), [this](const OrvWorkspaceResource &r) { state->openWorkspaceResource(r); },
+                [this](const QUuid &id) { WorkspaceResourcesLogic::pinCurrentTab(*state, id); }};
+    }
     WorkspaceContinuityCard::Services cardServices()
     {
         return {state->pathProbe(), [this](const OrvWorkspaceResource &r) { state->openWorkspaceResource(r); }};
@@ -303,7 +308,7 @@ TEST_F(WorkspaceViewTest, ResourcesMarkGoneTargetsOpenAndRemove)
     const QString docs = folder(QStringLiteral("docs"));
     const OrvWorkspace w = store(QStringLiteral("W"), {},
                                  {resource(Kind::folder, docs), resource(Kind::url, QStringLiteral("not a url %%"))});
-    auto *section = new WorkspaceResourcesSection(*state, *workspaces, w);
+    auto *section = new WorkspaceResourcesSection(sectionServices(), *workspaces, w);
     show(section, {600, 300});
     EXPECT_FALSE(section->emptyLabel()->isVisibleTo(section));
     ASSERT_EQ(section->shownRows().size(), 2);
@@ -342,7 +347,7 @@ TEST_F(WorkspaceViewTest, ResourcesMarkGoneTargetsOpenAndRemove)
 
 TEST_F(WorkspaceViewTest, ResourcesSectionOfAnEmptyWorkspaceSaysSo)
 {
-    auto *section = new WorkspaceResourcesSection(*state, *workspaces, store(QStringLiteral("W")));
+    auto *section = new WorkspaceResourcesSection(sectionServices(), *workspaces, store(QStringLiteral("W")));
     show(section, {600, 200});
     EXPECT_TRUE(showsText(section, QStringLiteral("Nada fixado ainda.")));
     EXPECT_TRUE(section->shownRows().isEmpty());
