@@ -689,7 +689,7 @@ void CockpitView::openSearch()
 {
     if (m_search)
         return;
-    m_search = new CrossRepoSearchView(m_appState, m_model->store(), this);
+    m_search = new CrossRepoSearchView([this](const QString &path) { openRepository(path); }, m_model->store(), this);
     m_search->setAttribute(Qt::WA_DeleteOnClose);
     m_search->open();
 }

@@ -1,6 +1,5 @@
 #include "ui/cockpit/CrossRepoSearchView.h"
 
-#include "app/AppState.h"
 #include "config/WorkspaceStore.h"
 #include "ui/base/MiniSpinner.h"
 #include "ui/base/OrvTheme.h"
@@ -84,8 +83,8 @@ private:
 
 } // namespace
 
-CrossRepoSearchView::CrossRepoSearchView(AppState *appState, WorkspaceStore &store, QWidget *parent)
-    : QDialog(parent), m_appState(appState), m_store(store)
+CrossRepoSearchView::CrossRepoSearchView(OpenRepository openRepository, WorkspaceStore &store, QWidget *parent)
+    : QDialog(parent), m_openRepository(std::move(openRepository)), m_store(store)
 {
     setObjectName(u"crossRepoSearch"_s);
     setWindowTitle(u"Busca cross-repo"_s);
@@ -398,8 +397,8 @@ QWidget *CrossRepoSearchView::hitRow(const Search::Hit &hit, const QString &repo
 
 void CrossRepoSearchView::openRepository(const QString &path)
 {
-    if (m_appState)
-        m_appState->openTab(TabMode::git, path, false);
+    if (m_openRepository)
+        m_openRepository(path);
     accept();
 }
 

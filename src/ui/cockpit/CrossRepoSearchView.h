@@ -9,6 +9,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -17,15 +19,16 @@ class QVBoxLayout;
 
 namespace orv {
 
-class AppState;
 class WorkspaceStore;
 
 class CrossRepoSearchView : public QDialog {
     Q_OBJECT
 public:
     static constexpr int kWindow = 6;
+    // Opens a repository in a git tab; empty: nothing opens (benchmarks).
+    using OpenRepository = std::function<void(const QString &path)>;
 
-    CrossRepoSearchView(AppState *appState, WorkspaceStore &store, QWidget *parent = nullptr);
+    CrossRepoSearchView(OpenRepository openRepository, WorkspaceStore &store, QWidget *parent = nullptr);
     ~CrossRepoSearchView() override;
 
     CrossRepoSearchService::Mode mode() const { return m_mode; }
@@ -52,7 +55,7 @@ private:
     QWidget *hitRow(const CrossRepoSearchService::Hit &hit, const QString &repoPath, QWidget *parent);
     void openRepository(const QString &path);
 
-    AppState *m_appState = nullptr; // null: nothing opens (benchmarks)
+    OpenRepository m_openRepository;
     WorkspaceStore &m_store;
     CrossRepoSearchService::Mode m_mode = CrossRepoSearchService::Mode::message;
     QList<CrossRepoSearchService::RepoResult> m_results;

@@ -195,8 +195,9 @@ bool PRInboxRowList::accessibleActivateRow(int row)
 
 // ---- PRInboxView ----
 
-PRInboxView::PRInboxView(AppState &appState, PRInboxService &service, Projects projects, OpenUrl openUrl, QWidget *parent)
-    : QDialog(parent), m_appState(appState), m_service(service), m_projects(std::move(projects)), m_openUrl(std::move(openUrl))
+PRInboxView::PRInboxView(OpenRepository openRepository, PRInboxService &service, Projects projects, OpenUrl openUrl,
+                         QWidget *parent)
+    : QDialog(parent), m_openRepository(std::move(openRepository)), m_service(service), m_projects(std::move(projects)), m_openUrl(std::move(openUrl))
 {
     setWindowTitle(u"PR Inbox"_s);
     setModal(true);
@@ -352,7 +353,8 @@ PRInboxView *PRInboxView::open(AppState &appState, WorkspaceStore &store, QWidge
             repositories.append({project.path, project.name});
         return repositories;
     };
-    auto *inbox = new PRInboxView(appState, appState.remote().inbox(), projects,
+    const auto openRepository = [&appState](const QString &path) { appState.openTab(TabMode::git, path, false); };
+    auto *inbox = new PRInboxView(openRepository, appState.remote().inbox(), projects,
                                   [](const QUrl &url) { QDesktopServices::openUrl(url); }, parent);
     inbox->setAttribute(Qt::WA_DeleteOnClose);
     connect(&store, &WorkspaceStore::projectsChanged, inbox, &PRInboxView::projectsChanged);
@@ -441,7 +443,8 @@ void PRInboxView::refresh()
         m_rowLayout->addWidget(new PRInboxRow(
             row,
             [this, path] {
-                m_appState.openTab(TabMode::git, path, false);
+                if (m_openRepository)
+                    m_openRepository(path);
                 accept();
             },
             [this, url] {

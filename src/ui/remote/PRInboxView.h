@@ -69,8 +69,10 @@ public:
     using Projects = std::function<QList<PRInboxService::Repository>()>;
     // Opens an http(s) address in the browser.
     using OpenUrl = std::function<void(const QUrl &url)>;
+    // Opens a repository in a git tab; empty: a row only closes the sheet.
+    using OpenRepository = std::function<void(const QString &path)>;
 
-    PRInboxView(AppState &appState, PRInboxService &service, Projects projects, OpenUrl openUrl,
+    PRInboxView(OpenRepository openRepository, PRInboxService &service, Projects projects, OpenUrl openUrl,
                 QWidget *parent = nullptr);
 
     // The inbox of the cockpit's registry over `parent`, closed and deleted with its sheet.
@@ -101,7 +103,7 @@ private:
     void refresh();
     void refreshFooter();
 
-    AppState &m_appState;
+    OpenRepository m_openRepository;
     PRInboxService &m_service;
     Projects m_projects;
     OpenUrl m_openUrl;

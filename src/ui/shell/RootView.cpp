@@ -1137,7 +1137,9 @@ void RootView::updateContinuityCard()
         return;
     if (!m_continuityCard) {
         m_continuityCard = new WorkspaceContinuityCard(
-            m_state, m_state.workspaces().store(), *id,
+            {m_state.pathProbe(),
+             [this](const OrvWorkspaceResource &resource) { m_state.openWorkspaceResource(resource); }},
+            m_state.workspaces().store(), *id,
             [this] { m_state.panels().setIsShowingWorkspaceContinuity(false); }, this);
         placeContinuityCard();
         m_continuityCard->show();

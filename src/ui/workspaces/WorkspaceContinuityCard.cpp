@@ -1,6 +1,5 @@
 #include "ui/workspaces/WorkspaceContinuityCard.h"
 
-#include "app/AppState.h"
 #include "config/OrvWorkspaceStore.h"
 #include "ui/base/SymbolIcons.h"
 #include "ui/base/OrvTheme.h"
@@ -36,10 +35,10 @@ QString chipStyleSheet()
 }
 } // namespace
 
-WorkspaceContinuityCard::WorkspaceContinuityCard(AppState &appState, OrvWorkspaceStore &store,
+WorkspaceContinuityCard::WorkspaceContinuityCard(Services services, OrvWorkspaceStore &store,
                                                  const QUuid &workspaceId, std::function<void()> onDismiss,
                                                  QWidget *parent)
-    : QWidget(parent), m_appState(appState), m_store(store), m_probe(appState.pathProbe()),
+    : QWidget(parent), m_openResource(std::move(services.openResource)), m_store(store), m_probe(services.probe),
       m_workspaceId(workspaceId), m_onDismiss(std::move(onDismiss))
 {
     m_workspace = m_store.workspace(workspaceId).value_or(OrvWorkspace{});
@@ -192,7 +191,10 @@ void WorkspaceContinuityCard::redraw(bool askForChecks)
             const OrvWorkspaceResource resource = chip.resource;
             // The card stays up: the resource opens behind it.
             connect(button, &QToolButton::clicked, this,
-                    [this, resource] { m_appState.openWorkspaceResource(resource); });
+                    [this, resource] {
+                        if (m_openResource)
+                            m_openResource(resource);
+                    });
             // Before the trailing stretch.
             m_chipLayout->insertWidget(m_chipLayout->count() - 1, button);
             m_chipButtons.append(button);

@@ -27,15 +27,21 @@ class QHBoxLayout;
 
 namespace orv {
 
-class AppState;
 class OrvWorkspaceStore;
 class PathProbe;
 
 class WorkspaceContinuityCard : public QWidget {
     Q_OBJECT
 public:
+    // What the card reaches besides its store: the folder checks of its chips, and
+    // opening a chip's resource (behind the card).
+    struct Services {
+        PathProbe &probe;
+        std::function<void(const OrvWorkspaceResource &resource)> openResource;
+    };
+
     // onDismiss hides the card; the root view's clears PanelState::isShowingWorkspaceContinuity.
-    WorkspaceContinuityCard(AppState &appState, OrvWorkspaceStore &store, const QUuid &workspaceId,
+    WorkspaceContinuityCard(Services services, OrvWorkspaceStore &store, const QUuid &workspaceId,
                             std::function<void()> onDismiss, QWidget *parent = nullptr);
     ~WorkspaceContinuityCard() override;
 
@@ -68,7 +74,7 @@ private:
     void redraw(bool askForChecks);
     void dismiss();
 
-    AppState &m_appState;
+    std::function<void(const OrvWorkspaceResource &resource)> m_openResource;
     OrvWorkspaceStore &m_store;
     PathProbe &m_probe;
     QUuid m_workspaceId;

@@ -1,6 +1,5 @@
 #include "ui/workspaces/WorkspaceDetailLogic.h"
 
-#include "app/AppState.h"
 #include "app/WorkspaceState.h"
 #include "config/OrvWorkspaceStore.h"
 
@@ -29,10 +28,10 @@ QStringList WorkspaceDetailLogic::probedPaths(const OrvWorkspace &workspace)
     return paths;
 }
 
-void WorkspaceDetailLogic::deleteWorkspace(AppState &appState, OrvWorkspaceStore &store, const QUuid &workspaceId)
+void WorkspaceDetailLogic::deleteWorkspace(WorkspaceState &active, OrvWorkspaceStore &store, const QUuid &workspaceId)
 {
-    if (appState.workspaces().activeWorkspaceId() == workspaceId)
-        appState.workspaces().setActiveWorkspaceId(std::nullopt);
+    if (active.activeWorkspaceId() == workspaceId)
+        active.setActiveWorkspaceId(std::nullopt);
     store.deleteWorkspace(workspaceId);
 }
 

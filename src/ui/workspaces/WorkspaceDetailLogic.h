@@ -12,8 +12,8 @@
 
 namespace orv {
 
-class AppState;
 class OrvWorkspaceStore;
+class WorkspaceState;
 
 struct SavedTabRow {
     QString title;
@@ -35,7 +35,7 @@ public:
 
     // The trash button, at once and without asking: the workspace stops being the
     // active one when it was, then leaves the store. Open tabs and files stay as they are.
-    static void deleteWorkspace(AppState &appState, OrvWorkspaceStore &store, const QUuid &workspaceId);
+    static void deleteWorkspace(WorkspaceState &active, OrvWorkspaceStore &store, const QUuid &workspaceId);
 };
 
 } // namespace orv

@@ -1,12 +1,14 @@
 #include "ui/workspaces/WorkspaceDetailView.h"
 
 #include "app/AppState.h"
+#include "app/WorkspaceState.h"
 #include "config/OrvWorkspaceStore.h"
 #include "ui/base/SymbolIcons.h"
 #include "ui/base/ElidedLabel.h"
 #include "ui/base/OrvTheme.h"
 #include "platform/PathProbe.h"
 #include "ui/workspaces/WorkspaceContinuitySection.h"
+#include "ui/workspaces/WorkspaceResourcesLogic.h"
 #include "ui/workspaces/WorkspaceResourcesSection.h"
 #include "ui/workspaces/WorkspaceStyle.h"
 
@@ -65,7 +67,7 @@ WorkspaceDetailView::WorkspaceDetailView(AppState &appState, OrvWorkspaceStore &
     m_deleteButton->setIcon(symbolIcon(QString::fromLatin1(WorkspaceDetailLogic::kDeleteSymbol), OrvTheme::red()));
     m_deleteButton->setToolTip(QStringLiteral("Excluir workspace (as abas e arquivos não são tocados)"));
     connect(m_deleteButton, &QToolButton::clicked, this, [this] {
-        WorkspaceDetailLogic::deleteWorkspace(m_appState, m_store, m_workspace.id);
+        WorkspaceDetailLogic::deleteWorkspace(m_appState.workspaces(), m_store, m_workspace.id);
     });
     header->addWidget(m_deleteButton);
     column->addLayout(header);
@@ -73,7 +75,11 @@ WorkspaceDetailView::WorkspaceDetailView(AppState &appState, OrvWorkspaceStore &
     m_continuity = new WorkspaceContinuitySection(store, workspace, content);
     column->addWidget(m_continuity);
 
-    m_resources = new WorkspaceResourcesSection(appState, store, workspace, content);
+    const WorkspaceResourcesSection::Services resourceServices{
+        appState.pathProbe(),
+        [&appState](const OrvWorkspaceResource &resource) { appState.openWorkspaceResource(resource); },
+        [&appState](const QUuid &id) { WorkspaceResourcesLogic::pinCurrentTab(appState, id); }};
+    m_resources = new WorkspaceResourcesSection(resourceServices, store, workspace, content);
     column->addWidget(m_resources);
 
     // Saved tabs.

@@ -1,6 +1,5 @@
 #include "ui/workspaces/WorkspaceResourcesSection.h"
 
-#include "app/AppState.h"
 #include "config/OrvWorkspaceStore.h"
 #include "ui/base/SymbolIcons.h"
 #include "ui/base/ElidedLabel.h"
@@ -29,9 +28,10 @@ struct WorkspaceResourcesSection::RowWidgets {
     QToolButton *remove = nullptr;
 };
 
-WorkspaceResourcesSection::WorkspaceResourcesSection(AppState &appState, OrvWorkspaceStore &store,
+WorkspaceResourcesSection::WorkspaceResourcesSection(Services services, OrvWorkspaceStore &store,
                                                      const OrvWorkspace &workspace, QWidget *parent)
-    : QWidget(parent), m_appState(appState), m_store(store), m_probe(appState.pathProbe()),
+    : QWidget(parent), m_openResource(std::move(services.openResource)),
+      m_pinCurrentTab(std::move(services.pinCurrentTab)), m_store(store), m_probe(services.probe),
       m_workspace(workspace)
 {
     auto *column = new QVBoxLayout(this);
@@ -45,8 +45,10 @@ WorkspaceResourcesSection::WorkspaceResourcesSection(AppState &appState, OrvWork
     header->addStretch(1);
     m_pinButton = WorkspaceStyle::button(QStringLiteral("Fixar aba atual"), this);
     m_pinButton->setFont(scaledFont(m_pinButton->font(), 11));
-    connect(m_pinButton, &QPushButton::clicked, this,
-            [this] { WorkspaceResourcesLogic::pinCurrentTab(m_appState, m_workspace.id); });
+    connect(m_pinButton, &QPushButton::clicked, this, [this] {
+        if (m_pinCurrentTab)
+            m_pinCurrentTab(m_workspace.id);
+    });
     header->addWidget(m_pinButton);
     column->addLayout(header);
 
@@ -151,7 +153,8 @@ void WorkspaceResourcesSection::rebuildRows()
             if (it == resources.cend())
                 return;
             const OrvWorkspaceResource resource = *it; // the call may redraw this section
-            m_appState.openWorkspaceResource(resource);
+            if (m_openResource)
+                m_openResource(resource);
         });
         line->addWidget(widgets.open);
 

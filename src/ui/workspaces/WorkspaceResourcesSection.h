@@ -2,7 +2,7 @@
 // "Recursos fixados" of the workspace detail view: one row per pinned resource of the
 // shown workspace (its kind's symbol, label and target, "Abrir" and the remove
 // button) and "Fixar aba atual". Keeps nothing of its own: it draws the workspace
-// value it is handed and writes through the store and the application state.
+// value it is handed and writes through the store and the actions it is given.
 // Availability comes from the existence probe: fresh checks are asked for when the
 // section appears and at every new workspace value, and an answer that changes redraws
 // the rows. GUI thread only.
@@ -10,7 +10,10 @@
 #include "ui/workspaces/WorkspaceResourcesLogic.h"
 
 #include <QList>
+#include <QUuid>
 #include <QWidget>
+
+#include <functional>
 
 class QLabel;
 class QPushButton;
@@ -19,7 +22,6 @@ class QVBoxLayout;
 
 namespace orv {
 
-class AppState;
 class ElidedLabel;
 class OrvWorkspaceStore;
 class PathProbe;
@@ -27,7 +29,15 @@ class PathProbe;
 class WorkspaceResourcesSection : public QWidget {
     Q_OBJECT
 public:
-    WorkspaceResourcesSection(AppState &appState, OrvWorkspaceStore &store, const OrvWorkspace &workspace,
+    // What the section reaches besides its store: the existence checks of the rows,
+    // "Abrir", and "Fixar aba atual" into the shown workspace.
+    struct Services {
+        PathProbe &probe;
+        std::function<void(const OrvWorkspaceResource &resource)> openResource;
+        std::function<void(const QUuid &workspaceId)> pinCurrentTab;
+    };
+
+    WorkspaceResourcesSection(Services services, OrvWorkspaceStore &store, const OrvWorkspace &workspace,
                               QWidget *parent = nullptr);
     ~WorkspaceResourcesSection() override;
 
@@ -51,7 +61,8 @@ private:
     void rebuildRows();
     void applyRow(RowWidgets &widgets, const WorkspaceResourceRow &row);
 
-    AppState &m_appState;
+    std::function<void(const OrvWorkspaceResource &resource)> m_openResource;
+    std::function<void(const QUuid &workspaceId)> m_pinCurrentTab;
     OrvWorkspaceStore &m_store;
     PathProbe &m_probe;
     OrvWorkspace m_workspace;

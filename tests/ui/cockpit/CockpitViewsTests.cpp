@@ -279,7 +279,7 @@ TEST_F(CockpitViews, SearchSheetListsHitsAndCloses)
     const QString api = repository(u"api"_s);
     registry->add(api, std::nullopt, QString(), {});
     registry->add(repository(u"web"_s), std::nullopt, QString(), {});
-    CrossRepoSearchView sheet(state.get(), *registry);
+    CrossRepoSearchView sheet({}, *registry);
     sheet.show();
     EXPECT_TRUE(hasLabel(&sheet, u"Digite uma consulta"_s));
     EXPECT_FALSE(sheet.searchButton()->isEnabled());

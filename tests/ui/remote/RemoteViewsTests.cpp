@@ -465,7 +465,7 @@ TEST_F(RemoteInbox, TellsWhyItIsEmpty)
     QList<PRInboxService::Repository> projects;
     PRInboxService service(oauth);
     const QString notes = folder(u"notes"_s);
-    PRInboxView inbox(*app, service, [&] { return projects; }, [](const QUrl &) {});
+    PRInboxView inbox({}, service, [&] { return projects; }, [](const QUrl &) {});
     inbox.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !inbox.isLoading(); }, 5000));
     EXPECT_EQ(inbox.emptyHeading()->text(), u"Sem PRs abertos"_s);

@@ -249,11 +249,11 @@ TEST_F(WorkspaceOperations, DeletingClearsTheActiveIdOnlyWhenItNamesTheDeletedWo
     state->workspaces().setActiveWorkspaceId(kept.id);
     const QList<TerminalTab> tabsBefore = state->tabs();
 
-    WorkspaceDetailLogic::deleteWorkspace(*state, *workspaces, other.id);
+    WorkspaceDetailLogic::deleteWorkspace(state->workspaces(), *workspaces, other.id);
     EXPECT_EQ(state->workspaces().activeWorkspaceId(), kept.id);
     EXPECT_FALSE(workspaces->workspace(other.id));
 
-    WorkspaceDetailLogic::deleteWorkspace(*state, *workspaces, kept.id);
+    WorkspaceDetailLogic::deleteWorkspace(state->workspaces(), *workspaces, kept.id);
     EXPECT_EQ(state->workspaces().activeWorkspaceId(), std::nullopt);
     EXPECT_TRUE(workspaces->workspaces().isEmpty());
     EXPECT_EQ(state->tabs(), tabsBefore) << "deleting never touches the open tabs";

@@ -90,6 +90,15 @@ public:
     }
 
     QStringList tabTitles() const { return titles(*state); }
+    WorkspaceResourcesSection::Services sectionServices()
+    {
+        return {state->pathProbe(), [this](const OrvWorkspaceResource &r) { state->openWorkspaceResource(r); },
+                [this](const QUuid &id) { WorkspaceResourcesLogic::pinCurrentTab(*state, id); }};
+    }
+    WorkspaceContinuityCard::Services cardServices()
+    {
+        return {state->pathProbe(), [this](const OrvWorkspaceResource &r) { state->openWorkspaceResource(r); }};
+    }
 
     StoreWriter stampedWrites;
     std::unique_ptr<AppState> state;
@@ -299,7 +308,7 @@ TEST_F(WorkspaceViewTest, ResourcesMarkGoneTargetsOpenAndRemove)
     const QString docs = folder(QStringLiteral("docs"));
     const OrvWorkspace w = store(QStringLiteral("W"), {},
                                  {resource(Kind::folder, docs), resource(Kind::url, QStringLiteral("not a url %%"))});
-    auto *section = new WorkspaceResourcesSection(*state, *workspaces, w);
+    auto *section = new WorkspaceResourcesSection(sectionServices(), *workspaces, w);
     show(section, {600, 300});
     EXPECT_FALSE(section->emptyLabel()->isVisibleTo(section));
     ASSERT_EQ(section->shownRows().size(), 2);
@@ -338,7 +347,7 @@ TEST_F(WorkspaceViewTest, ResourcesMarkGoneTargetsOpenAndRemove)
 
 TEST_F(WorkspaceViewTest, ResourcesSectionOfAnEmptyWorkspaceSaysSo)
 {
-    auto *section = new WorkspaceResourcesSection(*state, *workspaces, store(QStringLiteral("W")));
+    auto *section = new WorkspaceResourcesSection(sectionServices(), *workspaces, store(QStringLiteral("W")));
     show(section, {600, 200});
     EXPECT_TRUE(showsText(section, QStringLiteral("Nada fixado ainda.")));
     EXPECT_TRUE(section->shownRows().isEmpty());
@@ -350,7 +359,7 @@ TEST_F(WorkspaceViewTest, CardOfEmptyNotesShowsTheHintAndNoResources)
 {
     const OrvWorkspace w = store(QStringLiteral("Vazio"));
     int dismissed = 0;
-    auto *card = new WorkspaceContinuityCard(*state, *workspaces, w.id, [&] { ++dismissed; });
+    auto *card = new WorkspaceContinuityCard(cardServices(), *workspaces, w.id, [&] { ++dismissed; });
     show(card, {460, 400});
     EXPECT_EQ(card->title()->text(), QStringLiteral("Retomando Vazio"));
     EXPECT_TRUE(card->emptyHint()->isVisibleTo(card));
@@ -379,7 +388,7 @@ TEST_F(WorkspaceViewTest, CardShowsSixChipsThatOpenAndSavesAndCloses)
     store(QStringLiteral("newer"));
     ASSERT_TRUE(QDir(resources[1].target).removeRecursively());
     int dismissed = 0;
-    auto *card = new WorkspaceContinuityCard(*state, *workspaces, w.id, [&] { ++dismissed; });
+    auto *card = new WorkspaceContinuityCard(cardServices(), *workspaces, w.id, [&] { ++dismissed; });
     show(card, {460, 400});
     EXPECT_TRUE(card->resourcesHeader()->isVisibleTo(card));
     ASSERT_EQ(card->chipButtons().size(), 6);
@@ -403,11 +412,11 @@ TEST_F(WorkspaceViewTest, CardShowsSixChipsThatOpenAndSavesAndCloses)
 TEST_F(WorkspaceViewTest, CardSavesBlanksUnchangedSoTheNextResumeHasNoHint)
 {
     const OrvWorkspace w = store(QStringLiteral("W"));
-    auto card = std::make_unique<WorkspaceContinuityCard>(*state, *workspaces, w.id, [] {});
+    auto card = std::make_unique<WorkspaceContinuityCard>(cardServices(), *workspaces, w.id, [] {});
     card->nextStepField()->setText(QStringLiteral("  "));
     card->saveAndClose();
     EXPECT_EQ(workspaces->workspace(w.id)->continuity.nextStep, QStringLiteral("  "));
-    card = std::make_unique<WorkspaceContinuityCard>(*state, *workspaces, w.id, [] {});
+    card = std::make_unique<WorkspaceContinuityCard>(cardServices(), *workspaces, w.id, [] {});
     EXPECT_FALSE(card->emptyHint()->isVisibleTo(card.get()));
     EXPECT_EQ(card->nextStepField()->text(), QStringLiteral("  "));
 }
