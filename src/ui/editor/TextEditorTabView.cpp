@@ -92,9 +92,10 @@ protected:
 
 // ---- Editor face ------------------------------------------------------------------------
 
-TextEditorTabContent::TextEditorTabContent(AppState &state, const QUuid &tabId, std::shared_ptr<EditorBuffer> buffer,
+TextEditorTabContent::TextEditorTabContent(EditorState &editors, const QUuid &tabId,
+                                           std::shared_ptr<EditorBuffer> buffer,
                                            std::shared_ptr<PreviewImageCache> previews, QWidget *parent)
-    : QWidget(parent), m_state(state), m_tabId(tabId), m_buffer(std::move(buffer))
+    : QWidget(parent), m_editors(editors), m_tabId(tabId), m_buffer(std::move(buffer))
 {
     setObjectName(u"editorTabContent"_s);
     setAutoFillBackground(true);
@@ -196,7 +197,7 @@ TextEditorTabContent::TextEditorTabContent(AppState &state, const QUuid &tabId, 
     connect(m_controller, &TextEditorTabController::previewModeChanged, this, &TextEditorTabContent::layoutForMode);
     connect(m_controller, &TextEditorTabController::previewRefreshTokenChanged, this,
             &TextEditorTabContent::renderPreview);
-    connect(&m_state.editors(), &EditorState::outsideChangeConflict, this,
+    connect(&m_editors, &EditorState::outsideChangeConflict, this,
             [this](const QUuid &tabId, const QString &message) {
                 if (tabId == m_tabId)
                     m_controller->noteOutsideChangeProblem(message);
@@ -222,7 +223,7 @@ void TextEditorTabContent::startWatcher()
         return;
     m_watcher = new EditorFileWatcher(path, this);
     QPointer<TextEditorTabController> controller(m_controller);
-    EditorState *editor = &m_state.editors();
+    EditorState *editor = &m_editors;
     const QUuid tabId = m_tabId;
     const auto react = [controller, editor, tabId] {
         if (controller)
@@ -390,7 +391,7 @@ void TextEditorTabView::refresh()
     const int token = m_state.editors().editorBufferReloadToken(m_tab.id);
     if (m_content && token == m_contentToken && &m_content->controller().buffer() == buffer.get())
         return;
-    auto *content = new TextEditorTabContent(m_state, m_tab.id, buffer, m_previews);
+    auto *content = new TextEditorTabContent(m_state.editors(), m_tab.id, buffer, m_previews);
     m_content = content;
     m_image = nullptr;
     m_contentToken = token;

@@ -24,6 +24,7 @@ class ThumbnailCache;
 
 class AppState;
 class EditorBuffer;
+class EditorState;
 class EditorFileWatcher;
 class EditorFindReplaceBar;
 class EditorPreviewWebView;
@@ -35,7 +36,7 @@ class TextEditorTabContent : public QWidget {
     Q_OBJECT
 public:
     // `previews`: the decoded pictures of the preview's pages.
-    TextEditorTabContent(AppState &state, const QUuid &tabId, std::shared_ptr<EditorBuffer> buffer,
+    TextEditorTabContent(EditorState &editors, const QUuid &tabId, std::shared_ptr<EditorBuffer> buffer,
                          std::shared_ptr<PreviewImageCache> previews, QWidget *parent = nullptr);
     ~TextEditorTabContent() override;
 
@@ -60,7 +61,7 @@ private:
     void refreshFindBar();
     void startWatcher();
 
-    AppState &m_state;
+    EditorState &m_editors;
     QUuid m_tabId;
     std::shared_ptr<EditorBuffer> m_buffer;
     PreviewKind m_kind = PreviewKind::none;

@@ -1,6 +1,5 @@
 #include "ui/explorer/FileCompareLogic.h"
 
-#include "app/AppState.h"
 #include "app/PanelState.h"
 #include "files/FileItem.h"
 #include "files/FilePicking.h"
@@ -57,14 +56,14 @@ std::optional<FileCompareRequest> &storedRequest()
     return request;
 }
 
-void openCompare(AppState &state, const std::optional<FileCompareRequest> &request)
+void openCompare(PanelState &panels, FilePicking &picker, const std::optional<FileCompareRequest> &request)
 {
     if (request) {
         storedRequest() = *request;
-        state.panels().setIsShowingCompare(true);
+        panels.setIsShowingCompare(true);
         return;
     }
-    const std::optional<QStringList> chosen = state.filePicker().run(OrvFilePickerRequest{
+    const std::optional<QStringList> chosen = picker.run(OrvFilePickerRequest{
         .purpose = OrvFilePickerRequest::Purpose::openFiles,
         .title = QStringLiteral("Comparar dois arquivos"),
         .message = QStringLiteral("Escolha os dois arquivos a comparar."),
@@ -78,11 +77,11 @@ void openCompare(AppState &state, const std::optional<FileCompareRequest> &reque
         return;
     const QStringList picked = *chosen;
     if (picked.size() != 2) {
-        state.panels().showTransientStatus(QStringLiteral("Escolha exatamente dois arquivos para comparar"));
+        panels.showTransientStatus(QStringLiteral("Escolha exatamente dois arquivos para comparar"));
         return;
     }
     storedRequest() = FileCompareRequest::files(picked.at(0), picked.at(1));
-    state.panels().setIsShowingCompare(true);
+    panels.setIsShowingCompare(true);
 }
 
 } // namespace FileCompareLogic

@@ -14,7 +14,8 @@
 
 namespace orv {
 
-class AppState;
+class FilePicking;
+class PanelState;
 
 namespace FileCompareLogic {
 
@@ -30,7 +31,7 @@ QString tooLargeText(qint64 bytes);
 // The request of the comparison sheet, kept once it is opened (nothing clears it).
 std::optional<FileCompareRequest> &storedRequest();
 // Stores the request and raises the sheet; without one, asks for two files first.
-void openCompare(AppState &state, const std::optional<FileCompareRequest> &request);
+void openCompare(PanelState &panels, FilePicking &picker, const std::optional<FileCompareRequest> &request);
 
 } // namespace FileCompareLogic
 

@@ -698,7 +698,10 @@ QList<Entry> toolsSection(const Context &context)
         AppState *state = context.state;
         section << Entry::item(
             QStringLiteral("Comparar estes dois"),
-            [state, left, right] { FileCompareLogic::openCompare(*state, FileCompareRequest::files(left, right)); },
+            [state, left, right] {
+                FileCompareLogic::openCompare(state->panels(), state->filePicker(),
+                                              FileCompareRequest::files(left, right));
+            },
             QStringLiteral("arrow.left.arrow.right"));
     }
     if (!item.isDirectory) {

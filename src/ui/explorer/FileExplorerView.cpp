@@ -447,7 +447,7 @@ void FileExplorerView::refreshDialogs()
     const FileExplorerLogic::Dialogs &d = logic.dialogs();
 
     if (d.infoTarget && !m_infoSheet) {
-        auto *panel = new FileInfoPanel(m_state, *d.infoTarget, this);
+        auto *panel = new FileInfoPanel(*d.infoTarget, this);
         m_infoSheet = panel;
         panel->setAttribute(Qt::WA_DeleteOnClose);
         connect(panel, &QDialog::finished, this, [this] { m_logic->closeInfo(); });

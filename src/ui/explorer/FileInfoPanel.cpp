@@ -76,7 +76,7 @@ private:
 
 } // namespace
 
-FileInfoPanel::FileInfoPanel(AppState &, const QString &path, QWidget *parent) : QDialog(parent), m_path(path)
+FileInfoPanel::FileInfoPanel(const QString &path, QWidget *parent) : QDialog(parent), m_path(path)
 {
     setObjectName(QStringLiteral("fileInfoPanel"));
     setWindowTitle(QFileInfo(path).fileName());

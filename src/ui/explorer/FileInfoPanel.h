@@ -17,12 +17,10 @@ class QVBoxLayout;
 
 namespace orv {
 
-class AppState;
-
 class FileInfoPanel : public QDialog {
     Q_OBJECT
 public:
-    FileInfoPanel(AppState &state, const QString &path, QWidget *parent = nullptr);
+    explicit FileInfoPanel(const QString &path, QWidget *parent = nullptr);
     ~FileInfoPanel() override;
 
     QString path() const { return m_path; }

@@ -946,7 +946,9 @@ void RootView::onCommandPaletteFlagChanged()
     if (m_palette)
         return;
     CommandPaletteSources sources = CommandPaletteSources::standard(m_state);
-    sources.openCompare = [state = &m_state] { FileCompareLogic::openCompare(*state, std::nullopt); };
+    sources.openCompare = [state = &m_state] {
+        FileCompareLogic::openCompare(state->panels(), state->filePicker(), std::nullopt);
+    };
     sources.prepareMeetingNote = [state = &m_state] {
         (void)MeetingNotePreparation::prepare(*state, state->contents().shelf(), state->contents().skills());
     };

@@ -618,7 +618,7 @@ TEST_F(ViewTest, TheComparisonShowsHunksOrSaysTheSidesAreEqual)
 
 TEST_F(ViewTest, TheInformationSheetOfAFolderCountsItsEntriesAndSumsItsSizeLater)
 {
-    FileInfoPanel panel(*state, tree);
+    FileInfoPanel panel(tree);
     QSignalSpy sized(&panel, &FileInfoPanel::sizeComputed);
     panel.show();
     ASSERT_TRUE(sized.wait(10000));
