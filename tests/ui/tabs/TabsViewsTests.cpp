@@ -203,6 +203,30 @@ TEST_F(TabsViewTest, ARenameRedrawsOnlyThatTabsItem)
     EXPECT_EQ(itemTitles(), QStringList({firstTitle, "Terminal 3"}));
 }
 
+TEST_F(TabsViewTest, TheChosenTabIsScrolledIntoViewWhenTheStripOverflows)
+{
+    showStrip();
+    strip->resize(420, 38);
+    for (int i = 0; i < 12; ++i)
+        state->openTab(TabMode::terminal, folder(QStringLiteral("t%1").arg(i)), true);
+    const QList<TabItemView *> items = strip->tabItems();
+    ASSERT_EQ(items.size(), 13);
+    // Each item as wide as a title drawn with a real font (the test platform draws none).
+    for (TabItemView *item : items)
+        item->setMinimumWidth(80);
+    // The items sit in the scrolled row; what shows is what the scroll area's viewport holds.
+    QWidget *viewport = items.first()->parentWidget()->parentWidget();
+    auto shown = [viewport](TabItemView *item) {
+        return viewport->rect().contains(QRect(item->mapTo(viewport, QPoint(0, 0)), item->size()));
+    };
+    state->selectTab(items.last()->tab().id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(items.last()); }));
+    EXPECT_FALSE(shown(items.first())) << "the strip is narrower than its tabs";
+
+    state->selectTab(items.first()->tab().id);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown(items.first()); }));
+}
+
 TEST_F(TabsViewTest, TheRecordButtonOpensTheRecorderThatAsksForTheFolderAtTheEnd)
 {
     showStrip();
