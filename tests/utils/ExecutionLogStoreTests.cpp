@@ -150,7 +150,7 @@ TEST_F(ExecutionLog, AFailedWriteIsToldThroughTheGivenWriter)
     const QUuid session = QUuid::createUuid();
     store->upsert(stepOf(session, QUuid::createUuid(), u"Escrever a.txt"_s));
     settle(*store);
-    QTRY_COMPARE(failed.size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failed.size() == 1; }));
     EXPECT_TRUE(failed.first().first().value<Error>().message.startsWith(
         u"Não foi possível salvar "_s + uuidText(session) + u".json: "_s));
     EXPECT_EQ(store->steps(session).size(), 1) << "the step stays in memory";

@@ -180,7 +180,7 @@ TEST_F(BrowserHost, ThePagesOfTheTabsAreTheBrowserToolsTabs)
     const QUrl firstPage = QUrl::fromLocalFile(page.fileName());
     state->agents().openBrowser(firstPage);
     ASSERT_NE(host->pane(), nullptr);
-    QTRY_COMPARE_WITH_TIMEOUT(host->pane()->pageTitle(), u"Primeira"_s, 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host->pane()->pageTitle() == u"Primeira"_s; }, 20000));
     state->openTab(TabMode::terminal, QDir::tempPath(), true);
     ASSERT_NE(*state->activeTabId(), first);
     EXPECT_EQ(host->pane(), nullptr);
