@@ -18,7 +18,8 @@
 // add members to this class.
 //
 // What stays here are the operations that join several areas with the shells, the
-// stores and the settings (open, close, run, resume), and the after-change tail: every
+// stores and the settings (open, close, run, resume), which views reach through the
+// narrower TabOperations (tabOperations()), and the after-change tail: every
 // operation that changes the tabs, the selection, a tab's marks or the background
 // processes ends with notifyTabsChanged() exactly once (tabListRevision + 1 and
 // tabListChanged(), the widget's tab list, the dock badge); views that draw the tab list
@@ -51,6 +52,7 @@
 // - "openFileInEditor" is the slot openFileInEditorRequested(path): it opens the file
 //   in an editor tab on the next turn of the event loop, unless the state is gone.
 // - The terminal font size change is ConfigStore::changed for Settings::terminalFontSize.
+#include "app/TabOperations.h"
 #include "config/OrvWorkspace.h"
 #include "config/SavedSession.h"
 #include "editor/EditorDocumentLook.h"
@@ -113,7 +115,7 @@ class TabListState;
 class TerminalSessionManager;
 class WorkspaceState;
 
-class AppState : public QObject {
+class AppState : public QObject, public TabOperations {
     Q_OBJECT
 
 public:
@@ -191,6 +193,8 @@ public:
 
     // ---- The areas ------------------------------------------------------------------
     TabListState &tabList() const { return *m_tabList; }
+    // The tab operations, as the views take them.
+    TabOperations &tabOperations() { return *this; }
     PanelState &panels() const { return *m_panels; }
     BackgroundProcessState &background() const { return *m_background; }
     WorkspaceState &workspaces() const { return *m_workspaceState; }
@@ -227,13 +231,13 @@ public:
     const std::shared_ptr<const TabKindRegistry> &sharedTabKinds() const { return m_tabKinds; }
 
     // The reads of the tab list that nearly every view makes.
-    const QList<TerminalTab> &tabs() const;
-    std::optional<QUuid> activeTabId() const;
+    const QList<TerminalTab> &tabs() const override;
+    std::optional<QUuid> activeTabId() const override;
     // The selected tab, a copy.
-    std::optional<TerminalTab> activeTab() const;
+    std::optional<TerminalTab> activeTab() const override;
     // The first tab of the mode open in the folder (the tilde expanded; no other
     // normalisation), the one an open request of that kind focuses.
-    std::optional<QUuid> findOpenTab(TabMode mode, const QString &directory) const;
+    std::optional<QUuid> findOpenTab(TabMode mode, const QString &directory) const override;
 
     // How many after-change tails of the tab list have run.
     int tabListRevision() const { return m_tabListRevision; }
@@ -260,18 +264,18 @@ public:
 
     // ---- The selected tab's agent -------------------------------------------------
     // Types the selected tab's suggested command into the tab's effective shell.
-    void runSuggestedCommand();
+    void runSuggestedCommand() override;
 
     // ---- Opening and focusing tabs ------------------------------------------------
     // Opens a tab of the kind on the folder (a file for a kind that opens files; none:
     // the default folder) the way its registration says (TabKind::opening): a kind
     // opened once per window selects its open tab, others may select the tab already
     // open there unless `forceNewTab` asks for a new one and the kind allows it.
-    void openTab(TabMode kind, const std::optional<QString> &folder = std::nullopt, bool forceNewTab = false);
+    void openTab(TabMode kind, const std::optional<QString> &folder = std::nullopt, bool forceNewTab = false) override;
     // An explorer tab on the folder, or on a file's folder with the file to be selected,
     // once the path probe has said what is there; nothing for a missing path or one
     // whose check gives no answer in time.
-    void revealInExplorer(const QString &path);
+    void revealInExplorer(const QString &path) override;
     // Sets the mode on every tab; saves the tabs when one changed.
     void applyDefaultApprovalModeToAllTabs(ApprovalMode mode);
 
@@ -279,63 +283,63 @@ public:
     // With `background` a shell without a tab runs the command; otherwise a new
     // terminal tab does.
     void createTabAndRun(const QString &directory, const QString &command,
-                         const std::optional<QString> &title, bool background);
-    void openBackgroundProcess(const QUuid &id);
-    void killBackgroundProcess(const QUuid &id);
-    void killAllBackgroundProcesses();
+                         const std::optional<QString> &title, bool background) override;
+    void openBackgroundProcess(const QUuid &id) override;
+    void killBackgroundProcess(const QUuid &id) override;
+    void killAllBackgroundProcesses() override;
 
     // ---- Closing, selecting and pinning -------------------------------------------
     // Releases everything of the tab (shells, agent run, per-tab state, background
     // entry). A pinned tab only with `force`. Closing the last tab opens a terminal tab
     // in the default folder, or raises the folder prompt when the settings ask for it.
-    void closeTab(const QUuid &id, bool force);
-    void closeTabsToRight(const QUuid &id);
-    void closeTabsToLeft(const QUuid &id);
-    void closeOtherTabs(const QUuid &id);
+    void closeTab(const QUuid &id, bool force) override;
+    void closeTabsToRight(const QUuid &id) override;
+    void closeTabsToLeft(const QUuid &id) override;
+    void closeOtherTabs(const QUuid &id) override;
     // Pinning moves the tab to the end of the pinned tabs; unpinning leaves it in place.
-    void togglePin(const QUuid &id);
-    void selectNextTab();
-    void selectPreviousTab();
-    void selectTabAt(qsizetype index);
-    void selectTab(const QUuid &id);
+    void togglePin(const QUuid &id) override;
+    void selectNextTab() override;
+    void selectPreviousTab() override;
+    void selectTabAt(qsizetype index) override;
+    void selectTab(const QUuid &id) override;
     // Replaces the tab with the same id as `tab` (not necessarily the selected one);
     // none or an unknown id changes nothing. Never changes the selection.
-    void setActiveTab(const std::optional<TerminalTab> &tab);
+    void setActiveTab(const std::optional<TerminalTab> &tab) override;
     // Changes the selected tab in place and stores it back, with one tail.
-    void modifyActiveTab(const std::function<void(TerminalTab &)> &change);
+    void modifyActiveTab(const std::function<void(TerminalTab &)> &change) override;
 
     // ---- Mosaic panes and terminal commands ---------------------------------------
-    void setFocusedPane(const QUuid &paneId, const QUuid &tabId);
-    void addMosaicTab(const MosaicNode &layout, const QString &title);
+    void setFocusedPane(const QUuid &paneId, const QUuid &tabId) override;
+    void addMosaicTab(const MosaicNode &layout, const QString &title) override;
     // Ends the shells of the panes that the new layout no longer has.
-    void updateMosaicLayout(const QUuid &tabId, const MosaicNode &layout);
+    void updateMosaicLayout(const QUuid &tabId, const MosaicNode &layout) override;
     // Types the line into the selected tab's effective session, after noting it in the
     // conversation history and the current run log.
-    void sendTerminalCommand(const QString &command);
+    void sendTerminalCommand(const QString &command) override;
 
     // ---- Workspaces ---------------------------------------------------------------
     QList<SavedTab> currentTabsSnapshot() const;
     // None when the name is blank.
-    std::optional<OrvWorkspace> saveCurrentAsWorkspace(const QString &name);
-    void syncActiveWorkspaceTabs();
+    std::optional<OrvWorkspace> saveCurrentAsWorkspace(const QString &name) override;
+    void syncActiveWorkspaceTabs() override;
     // Replaces the open tabs with the workspace's, then saves the tab arrangement; the
     // tabs whose folders are gone stay closed. Finishes once the folders are checked; a
     // newer resume replaces one still waiting.
-    void resumeWorkspace(const QUuid &id);
-    void openWorkspaceResource(const OrvWorkspaceResource &resource);
-    void pinCurrentToActiveWorkspace();
-    void pinPathToActiveWorkspace(const QString &path, bool isDirectory);
+    void resumeWorkspace(const QUuid &id) override;
+    void openWorkspaceResource(const OrvWorkspaceResource &resource) override;
+    void pinCurrentToActiveWorkspace() override;
+    void pinPathToActiveWorkspace(const QString &path, bool isDirectory) override;
     // The settings tab (openTab(TabMode::settings)), switched to the pane first when
     // one is given, so an open settings tab shows it.
-    void openSettingsTab(std::optional<SettingsPane> pane = std::nullopt);
+    void openSettingsTab(std::optional<SettingsPane> pane = std::nullopt) override;
 
     // ---- Requests between views ---------------------------------------------------
-    void requestFocusInputBar() { Q_EMIT focusInputBarRequested(); }
-    void requestWorkspaceOpenTerminal(const QString &path) { Q_EMIT workspaceOpenTerminalRequested(path); }
-    void requestWorkspaceOpenExplorer(const QString &path) { Q_EMIT workspaceOpenExplorerRequested(path); }
-    void requestShowWhatsNew() { Q_EMIT showWhatsNewRequested(); }
+    void requestFocusInputBar() override { Q_EMIT focusInputBarRequested(); }
+    void requestWorkspaceOpenTerminal(const QString &path) override { Q_EMIT workspaceOpenTerminalRequested(path); }
+    void requestWorkspaceOpenExplorer(const QString &path) override { Q_EMIT workspaceOpenExplorerRequested(path); }
+    void requestShowWhatsNew() override { Q_EMIT showWhatsNewRequested(); }
     // A view asks the selected tab's agent (an explorer pane, about the pictures it shows).
-    void requestAgent(const QString &request, const QList<FileAttachment> &attachments)
+    void requestAgent(const QString &request, const QList<FileAttachment> &attachments) override
     {
         Q_EMIT agentRequested(request, attachments);
     }
@@ -343,7 +347,7 @@ public:
 public Q_SLOTS:
     // The "openFileInEditor" notification: opens the file on the next turn of the
     // event loop.
-    void openFileInEditorRequested(const QString &path);
+    void openFileInEditorRequested(const QString &path) override;
 
 Q_SIGNALS:
     // The tab list, the selection, a tab's marks or the background processes changed;
