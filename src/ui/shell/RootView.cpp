@@ -922,8 +922,10 @@ void RootView::onWorkspacePanelFlagChanged()
     sheet->setWindowModality(Qt::WindowModal);
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new WorkspacePanelView(m_state, m_state.workspaces().store(),
-                                             [this] { m_state.panels().setIsShowingWorkspacePanel(false); }, sheet));
+    layout->addWidget(new WorkspacePanelView(
+        WorkspaceDetailView::Services{m_state.tabOperations(), m_state.workspaces(), m_state.workspaces().store(),
+                                      m_state.pathProbe()},
+        [this] { m_state.panels().setIsShowingWorkspacePanel(false); }, sheet));
     // Closing the window itself is the same as "Fechar".
     connect(sheet, &QDialog::finished, this, [this] { m_state.panels().setIsShowingWorkspacePanel(false); });
     m_workspaceSheet = sheet;
@@ -1128,7 +1130,7 @@ void RootView::onDryRunFlagChanged()
 
 void RootView::updateContinuityCard()
 {
-    const std::optional<QUuid> id = isVisible() ? WorkspaceContinuityLogic::cardWorkspaceId(m_state) : std::nullopt;
+    const std::optional<QUuid> id = isVisible() ? WorkspaceContinuityLogic::cardWorkspaceId(m_state.panels(), m_state.workspaces()) : std::nullopt;
     if (m_continuityCard && (!id || m_continuityCard->workspaceId() != *id)) {
         // A card belongs to one workspace: another resume gets a card of its own.
         m_continuityCard->hide();
