@@ -221,7 +221,9 @@ void RootView::buildLayout()
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    m_toolbar = new Toolbar(m_state, this);
+    m_toolbar = new Toolbar(
+        Toolbar::Services{m_state.tabOperations(), m_state.panels(), m_state.workspaces(), m_state.settingsOpener()},
+        this);
     connect(m_toolbar, &Toolbar::screenshotRequested, this, &RootView::captureAppScreenshot);
     root->addWidget(m_toolbar);
     // The running badge (made with the first run) and the bell lead the toolbar's
@@ -567,14 +569,14 @@ void RootView::refresh()
 
 void RootView::refreshPlanPreview()
 {
-    const RootViewFacts facts = RootViewFacts::read(m_state);
+    const RootViewFacts facts = RootViewFacts::read(m_state.tabOperations(), m_state.tabKinds(), m_state.agents());
     m_planPreview->setVisible(RootViewLogic::showsPlanPreview(facts) && m_planPreview->refresh());
 }
 
 void RootView::refreshAgentChrome()
 {
     updateNotices();
-    const RootViewFacts facts = RootViewFacts::read(m_state);
+    const RootViewFacts facts = RootViewFacts::read(m_state.tabOperations(), m_state.tabKinds(), m_state.agents());
     m_splitArea->setResultsShown(RootViewLogic::showsResultsColumn(facts));
     const auto agent = m_state.agents().activeSession();
     const bool running = m_state.activeTabId() && agent && agent->isAgentRunning();
@@ -680,7 +682,7 @@ void RootView::setShowWelcome(bool value)
     if (value || !m_showWelcome)
         return;
     m_showWelcome = false;
-    updateWelcomeOverlay(RootViewFacts::read(m_state), 300);
+    updateWelcomeOverlay(RootViewFacts::read(m_state.tabOperations(), m_state.tabKinds(), m_state.agents()), 300);
 }
 
 void RootView::updateWelcomeOverlay(const RootViewFacts &facts, int fadeMilliseconds)
@@ -1078,7 +1080,10 @@ void RootView::onProjectOpsFlagChanged()
     sheet->setWindowModality(Qt::WindowModal);
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ProjectOpsPanel(m_state, *m_projectDiagnostics,
+    const ProjectOpsPanel::Services panelServices{m_state.tabOperations(), m_state.tabList(),
+                                                  m_state.configStore(),   m_state.contents().routines(),
+                                                  m_state.agents(),        m_state.contents().clipboard()};
+    layout->addWidget(new ProjectOpsPanel(panelServices, *m_projectDiagnostics,
                                           [this] { m_state.panels().setIsShowingProjectOps(false); }, sheet));
     connect(sheet, &QDialog::finished, this, [this] { m_state.panels().setIsShowingProjectOps(false); });
     m_projectOpsSheet = sheet;
