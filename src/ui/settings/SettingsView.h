@@ -77,8 +77,9 @@ public:
         std::function<void(ApprovalMode)> applyDefaultApprovalMode = {};
         // Asks again which providers and models are usable.
         std::function<void()> refreshProviders = {};
-        // None: no provider is offered and no update is checked.
+        // Which providers the general pane offers; none: all of them.
         const ProviderAvailability *availability = nullptr;
+        // None: the updates card shows the application's version and checks nothing.
         UpdaterService *updater = nullptr;
         // The file manager's status publisher; none: it is not running.
         FinderStatusPublisher *finderPublisher = nullptr;

@@ -292,7 +292,7 @@ TEST_F(WorkspaceViewTest, DetailMarksGoneFoldersRenamesOnReturnAndResumes)
 TEST_F(WorkspaceViewTest, DetailButtonsAskTheTabOperationsForTheShownWorkspace)
 {
     struct PinWatch : test::RecordingTabOperations {
-        explicit PinWatch(const WorkspaceState &active) : active(active) {}
+        explicit PinWatch(const WorkspaceState &watched) : active(watched) {}
         void pinCurrentToActiveWorkspace() override
         {
             activeDuringPin = active.activeWorkspaceId();
