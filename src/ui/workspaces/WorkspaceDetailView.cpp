@@ -74,11 +74,13 @@ WorkspaceDetailView::WorkspaceDetailView(const Services &services, const OrvWork
     m_continuity = new WorkspaceContinuitySection(m_store, workspace, content);
     column->addWidget(m_continuity);
 
-    TabOperations &tabs = m_tabs;
+    TabOperations &operations = m_tabs;
     WorkspaceState &workspaces = m_workspaces;
     const WorkspaceResourcesSection::Services resourceServices{
-        m_probe, [&tabs](const OrvWorkspaceResource &resource) { tabs.openWorkspaceResource(resource); },
-        [&workspaces, &tabs](const QUuid &id) { WorkspaceResourcesLogic::pinCurrentTab(workspaces, tabs, id); }};
+        m_probe, [&operations](const OrvWorkspaceResource &resource) { operations.openWorkspaceResource(resource); },
+        [&workspaces, &operations](const QUuid &id) {
+            WorkspaceResourcesLogic::pinCurrentTab(workspaces, operations, id);
+        }};
     m_resources = new WorkspaceResourcesSection(resourceServices, m_store, workspace, content);
     column->addWidget(m_resources);
 
