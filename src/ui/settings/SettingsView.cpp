@@ -1,17 +1,11 @@
 #include "ui/settings/SettingsView.h"
 
-#include "app/AppState.h"
-#include "app/DesktopServices.h"
 #include "app/HotKeyManager.h"
-#include "app/LoginItem.h"
 #include "app/PanelState.h"
 #include "config/ConfigStore.h"
 #include "config/SettingsOpener.h"
 #include "models/SettingsPane.h"
-#include "platform/AppPaths.h"
 #include "platform/LocalizedStrings.h"
-#include "platform/OrvLog.h"
-#include "terminal/SudoManager.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
 #include "files/FilePicking.h"
@@ -42,7 +36,9 @@ public:
     explicit PaneSidebar(QWidget *parent) : QListWidget(parent) { setViewportMargins(8, 4, 8, 8); }
 };
 
-std::optional<QString> pickDefaultFolder(FilePicking &files, const QString &start, QWidget *parent)
+} // namespace
+
+std::optional<QString> SettingsView::pickDefaultFolder(FilePicking &files, const QString &start, QWidget *parent)
 {
     return files.runForOne(OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::openDirectories,
                                                    .title = localized("picker.context.defaultFolder.title"),
@@ -56,49 +52,25 @@ std::optional<QString> pickDefaultFolder(FilePicking &files, const QString &star
                                  parent);
 }
 
-} // namespace
-
-SettingsView::Services SettingsView::sharedServices(AppState &state, std::shared_ptr<const SettingsPageRegistry> pages)
-{
-    Services services{state, state.desktop().sudo()};
-    services.pages = std::move(pages);
-    services.hotKeys = &state.desktop().hotKeys();
-    services.launchAtLogin = [] { return LoginItem::forCurrentUser().status() == LoginItem::Status::enabled; };
-    services.setLaunchAtLogin = [](bool enabled) {
-        if (auto done = LoginItem::forCurrentUser().setEnabled(enabled); !done)
-            qCWarning(OrvLog::general, "Launch at login toggle failed: %s", qUtf8Printable(done.error().detail));
-    };
-    services.pickFolder = [&files = state.filePicker()](const QString &start, QWidget *parent) {
-        return pickDefaultFolder(files, start, parent);
-    };
-    services.homeDirectory = AppPaths::homeDirectory();
-    return services;
-}
-
-SettingsView::SettingsView(AppState &state, std::shared_ptr<const SettingsPageRegistry> pages, QWidget *parent)
-    : SettingsView(sharedServices(state, std::move(pages)), parent)
-{
-}
-
 SettingsView::SettingsView(const Services &services, QWidget *parent)
-    : QWidget(parent), m_services(services), m_logic(services.state.configStore())
+    : QWidget(parent), m_services(services), m_logic(services.config)
 {
     PermissionsManager::Probes probes;
     if (HotKeyManager *keys = m_services.hotKeys)
         probes.afterAccessibilityChange = [keys] { keys->syncTap(); };
-    m_permissions = std::make_unique<PermissionsManager>(services.state.persistence(), std::move(probes));
+    m_permissions = std::make_unique<PermissionsManager>(services.persistence, std::move(probes));
     if (m_services.pages)
         m_pages = *m_services.pages;
-    const auto own = [this](SettingsPane id, QWidget *(SettingsView::*build)()) {
-        m_pages.add(SettingsPage::declared(id, [this, build](const SettingsPageContext &) { return (this->*build)(); }));
+    // A page an area registered under the same id stays: the registry refuses the second.
+    const auto own = [this](SettingsPane id, std::function<QWidget *()> make) {
+        if (m_pages.add(SettingsPage::declared(id, {})))
+            m_ownPanes.push_back(OwnPane{id, std::move(make)});
     };
-    own(SettingsPane::providers, &SettingsView::providersContent);
-    own(SettingsPane::general, &SettingsView::generalContent);
-    own(SettingsPane::terminal, &SettingsView::terminalContent);
-    own(SettingsPane::integration, &SettingsView::integrationContent);
-    m_pages.add(SettingsPage::declared(SettingsPane::permissions, [this](const SettingsPageContext &context) -> QWidget * {
-        return new PermissionsPaneView(*m_permissions, context.parent);
-    }));
+    own(SettingsPane::providers, [this] { return providersContent(); });
+    own(SettingsPane::general, [this] { return generalContent(); });
+    own(SettingsPane::terminal, [this] { return terminalContent(); });
+    own(SettingsPane::integration, [this] { return integrationContent(); });
+    own(SettingsPane::permissions, [this]() -> QWidget * { return new PermissionsPaneView(*m_permissions, this); });
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -149,7 +121,7 @@ SettingsView::SettingsView(const Services &services, QWidget *parent)
     m_detail->addWidget(dividerLine(Qt::Horizontal, detail));
     row->addWidget(detail, 1);
 
-    PanelState &panels = m_services.state.panels();
+    PanelState &panels = m_services.panels;
     connect(m_sidebar, &QListWidget::currentItemChanged, this, [&panels](QListWidgetItem *item) {
         if (item && item->data(kPaneRole).isValid())
             panels.setSettingsPane(SettingsPane(item->data(kPaneRole).toInt()));
@@ -157,7 +129,7 @@ SettingsView::SettingsView(const Services &services, QWidget *parent)
     connect(m_picker, &QComboBox::activated, this,
             [this, &panels](int index) { panels.setSettingsPane(SettingsPane(m_picker->itemData(index).toInt())); });
     connect(&panels, &PanelState::settingsPaneChanged, this, &SettingsView::showPane);
-    SettingsOpener &opener = m_services.state.settingsOpener();
+    SettingsOpener &opener = m_services.opener;
     connect(&opener, &SettingsOpener::openSettingsPane, this, [&panels, &opener](SettingsPane pane) {
         panels.setSettingsPane(pane);
         (void)opener.takePendingPane();
@@ -202,8 +174,8 @@ void SettingsView::enter()
 {
     m_shown = true;
     m_logic.load(m_services.launchAtLogin && m_services.launchAtLogin());
-    PanelState &panels = m_services.state.panels();
-    if (const std::optional<SettingsPane> pending = m_services.state.settingsOpener().takePendingPane();
+    PanelState &panels = m_services.panels;
+    if (const std::optional<SettingsPane> pending = m_services.opener.takePendingPane();
         pending && *pending != panels.settingsPane()) {
         panels.setSettingsPane(*pending); // builds the pane
         return;
@@ -217,16 +189,20 @@ void SettingsView::leave()
     m_logic.commitPendingCredentials();
     m_logic.save();
     // On the next turn: the tab container is swapping this view out right now, and
-    // the tabs' change would reach it half done.
-    AppState *state = &m_services.state;
-    const ApprovalMode mode = m_logic.values().defaultApprovalMode;
-    QTimer::singleShot(0, state, [state, mode] { state->applyDefaultApprovalModeToAllTabs(mode); });
-    state->refreshProviderAvailability();
+    // the tabs' change would reach it half done. The view may be gone by then; the
+    // panels live as long as the tabs the change reaches.
+    if (m_services.applyDefaultApprovalMode) {
+        const ApprovalMode mode = m_logic.values().defaultApprovalMode;
+        QTimer::singleShot(0, &m_services.panels,
+                           [apply = m_services.applyDefaultApprovalMode, mode] { apply(mode); });
+    }
+    if (m_services.refreshProviders)
+        m_services.refreshProviders();
 }
 
 void SettingsView::showPane()
 {
-    const SettingsPane pane = m_services.state.panels().settingsPane();
+    const SettingsPane pane = m_services.panels.settingsPane();
     // Leaving a key field by switching panes commits it, as leaving it any other way.
     for (const auto field : {SettingsViewLogic::CredentialField::openAI, SettingsViewLogic::CredentialField::gemini}) {
         if (QLineEdit *edit = keyField(field)) {
@@ -261,11 +237,14 @@ void SettingsView::showPane()
 
 QWidget *SettingsView::paneContent(SettingsPane pane)
 {
+    for (const OwnPane &own : m_ownPanes) {
+        if (own.id == pane)
+            return own.make();
+    }
     const SettingsPage *page = m_pages.find(pane);
-    if (!page || !page->makePane)
+    if (!page || !page->makePane || !m_services.pageContext)
         return comingSoon(pane);
-    return page->makePane(
-        SettingsPageContext{m_services.state, m_services.state.configStore(), m_services.hotKeys, this});
+    return page->makePane(m_services.pageContext(this));
 }
 
 QWidget *SettingsView::comingSoon(SettingsPane pane)
@@ -282,7 +261,8 @@ void SettingsView::commitKey(SettingsViewLogic::CredentialField field)
 {
     m_logic.commitKey(field);
     refreshCredentialFeedback(field);
-    m_services.state.refreshProviderAvailability();
+    if (m_services.refreshProviders)
+        m_services.refreshProviders();
 }
 
 bool SettingsView::eventFilter(QObject *watched, QEvent *event)

@@ -9,9 +9,10 @@
 // Shown: the values are loaded and a pane asked for before the screen existed is taken.
 // Hidden (another tab selected, the tab closed, the window closed): the typed keys that
 // changed are stored, the other values saved, the default approval mode applied to the
-// open tabs and the providers refreshed. An API key reaches the secret store as soon
+// open tabs (on the next turn) and the providers refreshed. An API key reaches the secret store as soon
 // as its field is left or Return is pressed. GUI thread.
 #include "integration/CLIInstaller.h"
+#include "models/ApprovalMode.h"
 #include "ui/settings/SettingsPageRegistry.h"
 #include "ui/settings/SettingsViewLogic.h"
 
@@ -20,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QComboBox;
 class QLineEdit;
@@ -28,22 +30,59 @@ class QVBoxLayout;
 
 namespace orv {
 
-class AppState;
+class BackgroundProcessState;
+class ConfigStore;
+class DesktopServices;
 class DockPresenter;
+class FilePicking;
+class FinderStatusPublisher;
 class HotKeyManager;
-class SpotlightIndexer;
+class OrvPersistence;
+class PanelState;
 class PermissionsManager;
+class ProviderAvailability;
+class SettingsOpener;
+class SpotlightIndexer;
 class SudoManager;
+class TabOperations;
+class UpdaterService;
 enum class SettingsPane;
 
 class SettingsView : public QWidget {
     Q_OBJECT
 public:
-    // What the screen works with besides the application state; the application passes
-    // the shared instances, a test its own.
+    // What the screen works with; the settings tab's registration passes the
+    // application's, a test its own.
     struct Services {
-        AppState &state;
+        // The background processes' rows bring a process into a tab or end it.
+        TabOperations &tabs;
+        // Which pane shows.
+        PanelState &panels;
+        BackgroundProcessState &background;
+        ConfigStore &config;
+        // Where the permissions pane keeps what was granted.
+        OrvPersistence &persistence;
+        SettingsOpener &opener;
+        // The local model setup, the default applications and the launcher badge.
+        DesktopServices &desktop;
         SudoManager &sudo;
+        // The desktop integration's search index.
+        SpotlightIndexer &spotlight;
+        // The integration pane's folder picker.
+        FilePicking &files;
+        // What a registered page's pane is built with, around the pane's parent; none:
+        // the registered pages say they are coming.
+        std::function<SettingsPageContext(QWidget *parent)> pageContext = {};
+        // Sets the mode on every open tab; none: only the setting changes.
+        std::function<void(ApprovalMode)> applyDefaultApprovalMode = {};
+        // Asks again which providers and models are usable.
+        std::function<void()> refreshProviders = {};
+        // Which providers the general pane offers; none: all of them.
+        const ProviderAvailability *availability = nullptr;
+        // None: the updates card shows the application's version and checks nothing.
+        UpdaterService *updater = nullptr;
+        // The file manager's status publisher; none: it is not running.
+        FinderStatusPublisher *finderPublisher = nullptr;
         // None: no hot key is armed or disarmed.
         HotKeyManager *hotKeys = nullptr;
         // Whether the application opens at login, and the switch's action.
@@ -52,18 +91,17 @@ public:
         // The folder picker of the terminal pane: none when cancelled.
         std::function<std::optional<QString>(const QString &start, QWidget *parent)> pickFolder = {};
         QString homeDirectory = {};
-        // The desktop integration's launcher badge and search index; none: the state's.
+        // The desktop integration's launcher badge; none: the desktop's.
         DockPresenter *dock = nullptr;
-        SpotlightIndexer *spotlight = nullptr;
         // Where the `orvane` launcher goes; empty: the installer's own folders.
         std::function<CLIInstaller::Environment()> cliEnvironment = {};
         // The areas' pages; none: the window's own panes only.
         std::shared_ptr<const SettingsPageRegistry> pages = {};
     };
-    static Services sharedServices(AppState &state, std::shared_ptr<const SettingsPageRegistry> pages);
+    // The default folder's question as the picker asks it.
+    static std::optional<QString> pickDefaultFolder(FilePicking &files, const QString &start, QWidget *parent);
 
-    SettingsView(AppState &state, std::shared_ptr<const SettingsPageRegistry> pages, QWidget *parent = nullptr);
-    SettingsView(const Services &services, QWidget *parent = nullptr);
+    explicit SettingsView(const Services &services, QWidget *parent = nullptr);
     ~SettingsView() override;
 
     SettingsViewLogic &logic() { return m_logic; }
@@ -94,10 +132,17 @@ private:
     void fillBackgroundProcesses(QVBoxLayout *column, QWidget *parent);
     void chooseDefaultDirectory();
 
+    struct OwnPane {
+        SettingsPane id;
+        std::function<QWidget *()> make;
+    };
+
     Services m_services;
     SettingsViewLogic m_logic;
     // The registered pages and the window's own.
     SettingsPageRegistry m_pages;
+    // The window's own panes, built without a page context.
+    std::vector<OwnPane> m_ownPanes;
     // The permissions pane's own manager, apart from the first-run screen's.
     std::unique_ptr<PermissionsManager> m_permissions;
     bool m_shown = false;

@@ -3,10 +3,9 @@
 #include "ai/OllamaSetupService.h"
 #include "ai/ProviderAvailability.h"
 #include "ai/ProviderSettings.h"
-#include "app/AppState.h"
 #include "app/DesktopServices.h"
 #include "app/BackgroundProcessState.h"
-#include "app/ContentStores.h"
+#include "app/TabOperations.h"
 #include "app/HotKeyManager.h"
 #include "app/PanelState.h"
 #include "config/AgentSettings.h"
@@ -108,10 +107,11 @@ QWidget *markedLine(const QString &symbol, const QColor &symbolColor, const QStr
     return line;
 }
 
-FinderIntegrationSettings::Services finderSettingsServices(AppState &state)
+FinderIntegrationSettings::Services finderSettingsServices(ConfigStore &config, FinderStatusPublisher *publisher,
+                                                           FilePicking &files)
 {
-    FinderIntegrationSettings::Services services{state.configStore(), state.finderPublisher()};
-    services.pickFolders = [&files = state.filePicker()](QWidget *parent) {
+    FinderIntegrationSettings::Services services{config, publisher};
+    services.pickFolders = [&files](QWidget *parent) {
         return files.run(OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::openDirectories,
                                                  .title = localized("picker.context.watchedRoots.title"),
                                                  .message = std::nullopt,
@@ -170,9 +170,9 @@ QWidget *SettingsView::providersContent()
         page);
     {
         // The local setup wizard, above the server's address and model.
-        ollama->content()->addWidget(new OllamaSetupView(m_services.state.desktop().ollamaSetup(), ollama));
+        ollama->content()->addWidget(new OllamaSetupView(m_services.desktop.ollamaSetup(), ollama));
         ollama->content()->addWidget(dividerLine(Qt::Horizontal, ollama));
-        QLineEdit *url = paneField(v.ollamaBaseURL, Settings::ollamaBaseURL.fallback(m_services.state.configStore()),
+        QLineEdit *url = paneField(v.ollamaBaseURL, Settings::ollamaBaseURL.fallback(m_services.config),
                                    ollama);
         url->setObjectName(QStringLiteral("ollamaBaseURL"));
         connect(url, &QLineEdit::textEdited, this, [this](const QString &t) { m_logic.values().ollamaBaseURL = t; });
@@ -255,7 +255,6 @@ QWidget *SettingsView::generalContent()
 {
     auto *scroll = new SettingsScroll(this);
     QWidget *page = scroll->widget();
-    AppState &state = m_services.state;
     SettingsViewLogic::Values &v = m_logic.values();
 
     auto *providers = new SettingsSection(
@@ -265,7 +264,7 @@ QWidget *SettingsView::generalContent()
     {
         QComboBox *picker = panePicker(providers);
         picker->setObjectName(QStringLiteral("defaultProvider"));
-        const ProviderAvailability *availability = state.providerAvailability();
+        const ProviderAvailability *availability = m_services.availability;
         for (const ProviderType p :
              SettingsViewLogic::providerOptions(availability ? availability->availableProviders() : QList<ProviderType>{}))
             picker->addItem(displayName(p), int(p));
@@ -276,7 +275,8 @@ QWidget *SettingsView::generalContent()
         });
         providers->content()->addLayout(SettingsStyle::labelledRow(localized("Provedor"), picker, providers));
         QPushButton *keys = SettingsStyle::smallButton(localized("Configurar chaves e modelos…"), {}, providers);
-        connect(keys, &QPushButton::clicked, this, [&state] { state.panels().setSettingsPane(SettingsPane::providers); });
+        connect(keys, &QPushButton::clicked, this,
+                [&panels = m_services.panels] { panels.setSettingsPane(SettingsPane::providers); });
         providers->content()->addLayout(trailingRow(keys));
     }
     scroll->column()->addWidget(providers);
@@ -290,11 +290,12 @@ QWidget *SettingsView::generalContent()
         for (const ApprovalMode m : allCases<ApprovalMode>())
             picker->addItem(label(m), int(m));
         picker->setCurrentIndex(picker->findData(int(v.defaultApprovalMode)));
-        connect(picker, &QComboBox::activated, this, [this, picker, &state](int index) {
+        connect(picker, &QComboBox::activated, this, [this, picker](int index) {
             const ApprovalMode mode = ApprovalMode(picker->itemData(index).toInt());
             m_logic.values().defaultApprovalMode = mode;
-            state.configStore().set(Settings::defaultApprovalMode, mode);
-            state.applyDefaultApprovalModeToAllTabs(mode);
+            m_services.config.set(Settings::defaultApprovalMode, mode);
+            if (m_services.applyDefaultApprovalMode)
+                m_services.applyDefaultApprovalMode(mode);
         });
         approval->content()->addLayout(SettingsStyle::labelledRow(localized("Modo"), picker, approval));
     }
@@ -306,7 +307,7 @@ QWidget *SettingsView::generalContent()
                                         QStringLiteral("Verifica automaticamente se há novas versões disponíveis."),
                                         page);
     {
-        UpdaterService *updater = m_services.state.updater();
+        UpdaterService *updater = m_services.updater;
         auto *header = new QHBoxLayout;
         header->setSpacing(12);
         auto *texts = new QVBoxLayout;
@@ -350,7 +351,7 @@ QWidget *SettingsView::generalContent()
         connect(page, &QPushButton::clicked, this, openDownloadPage);
         buttons->addWidget(page);
         QPushButton *notes = SettingsStyle::smallButton(localized("O que há de novo…"), {}, updates);
-        connect(notes, &QPushButton::clicked, this, [this] { m_services.state.settingsOpener().open(SettingsPane::releaseNotes); });
+        connect(notes, &QPushButton::clicked, this, [this] { m_services.opener.open(SettingsPane::releaseNotes); });
         buttons->addWidget(notes);
         buttons->addStretch(1);
         updates->content()->addLayout(buttons);
@@ -410,7 +411,7 @@ QWidget *SettingsView::terminalContent()
 {
     auto *scroll = new SettingsScroll(this);
     QWidget *page = scroll->widget();
-    AppState &state = m_services.state;
+    ConfigStore &config = m_services.config;
     SettingsViewLogic::Values &v = m_logic.values();
 
     auto *folder = new SettingsSection(QStringLiteral("Pasta Padrão"), QStringLiteral("folder"),
@@ -462,12 +463,12 @@ QWidget *SettingsView::terminalContent()
             segments->addWidget(segment);
         }
         segments->addStretch(1);
-        connect(group, &QButtonGroup::idClicked, this, [this, &state](int id) {
+        connect(group, &QButtonGroup::idClicked, this, [this, &config](int id) {
             const auto mode = AppearanceMode(id);
             if (mode == m_logic.values().appearanceMode)
                 return;
             m_logic.values().appearanceMode = mode;
-            state.configStore().set(Settings::appearanceMode, mode);
+            config.set(Settings::appearanceMode, mode);
             applyAppearance(mode);
         });
         appearance->content()->addLayout(segments);
@@ -499,19 +500,19 @@ QWidget *SettingsView::terminalContent()
         row->addWidget(sizeText);
         QPushButton *reset = SettingsStyle::smallButton(localized("Reset"), {}, fontSize);
         row->addWidget(reset);
-        connect(slider, &QSlider::valueChanged, this, [this, sizeText, &state](int size) {
+        connect(slider, &QSlider::valueChanged, this, [this, sizeText, &config](int size) {
             m_logic.values().terminalFontSize = size;
             sizeText->setText(PaneLogic::fontSizeText(size));
-            state.configStore().set(Settings::terminalFontSize, double(size));
+            config.set(Settings::terminalFontSize, double(size));
         });
-        connect(reset, &QPushButton::clicked, this, [this, slider, sizeText, &state] {
+        connect(reset, &QPushButton::clicked, this, [this, slider, sizeText, &config] {
             m_logic.values().terminalFontSize = SettingsViewLogic::kResetFontSize;
             {
                 const QSignalBlocker blocker(slider);
                 slider->setValue(int(SettingsViewLogic::kResetFontSize));
             }
             sizeText->setText(PaneLogic::fontSizeText(SettingsViewLogic::kResetFontSize));
-            state.configStore().set(Settings::terminalFontSize, SettingsViewLogic::kResetFontSize);
+            config.set(Settings::terminalFontSize, SettingsViewLogic::kResetFontSize);
         });
         fontSize->content()->addLayout(row);
     }
@@ -542,7 +543,7 @@ QWidget *SettingsView::terminalContent()
         column->setSpacing(8);
         fillBackgroundProcesses(column, list);
         // The list follows the running processes; the connection ends with the pane.
-        connect(&state.background(), &BackgroundProcessState::processesChanged, list,
+        connect(&m_services.background, &BackgroundProcessState::processesChanged, list,
                 [this, column, list] { fillBackgroundProcesses(column, list); });
         background->content()->addWidget(list);
     }
@@ -553,8 +554,8 @@ QWidget *SettingsView::terminalContent()
 void SettingsView::fillBackgroundProcesses(QVBoxLayout *column, QWidget *parent)
 {
     emptyPaneLayout(column);
-    AppState &state = m_services.state;
-    const QList<BackgroundProcess> &processes = state.background().processes();
+    TabOperations &tabs = m_services.tabs;
+    const QList<BackgroundProcess> &processes = m_services.background.processes();
     if (processes.isEmpty()) {
         column->addWidget(SettingsStyle::label(localized("Nenhum processo em background."), 12,
                                                OrvTheme::textSecondary(), parent));
@@ -581,15 +582,15 @@ void SettingsView::fillBackgroundProcesses(QVBoxLayout *column, QWidget *parent)
         line->addLayout(texts, 1);
         const QUuid id = process.id;
         QPushButton *open = SettingsStyle::smallButton(localized("Abrir"), {}, row);
-        connect(open, &QPushButton::clicked, this, [&state, id] { state.openBackgroundProcess(id); });
+        connect(open, &QPushButton::clicked, this, [&tabs, id] { tabs.openBackgroundProcess(id); });
         line->addWidget(open);
         QPushButton *kill = SettingsStyle::destructiveButton(localized("Matar"), row);
-        connect(kill, &QPushButton::clicked, this, [&state, id] { state.killBackgroundProcess(id); });
+        connect(kill, &QPushButton::clicked, this, [&tabs, id] { tabs.killBackgroundProcess(id); });
         line->addWidget(kill);
         column->addWidget(row);
     }
     QPushButton *killAll = SettingsStyle::destructiveButton(localized("Matar Todos"), parent);
-    connect(killAll, &QPushButton::clicked, this, [&state] { state.killAllBackgroundProcesses(); });
+    connect(killAll, &QPushButton::clicked, this, [&tabs] { tabs.killAllBackgroundProcesses(); });
     column->addLayout(trailingRow(killAll));
 }
 
@@ -607,8 +608,7 @@ QWidget *SettingsView::integrationContent()
 {
     auto *scroll = new SettingsScroll(this);
     QWidget *page = scroll->widget();
-    AppState &state = m_services.state;
-    ConfigStore &config = state.configStore();
+    ConfigStore &config = m_services.config;
     SettingsViewLogic::Values &v = m_logic.values();
 
     auto *hotKey = new SettingsSection(
@@ -660,18 +660,18 @@ QWidget *SettingsView::integrationContent()
     {
         QPushButton *open = SettingsStyle::smallButton(localized("Abrir configurações do Quick Assist…"), {}, quickAssist);
         connect(open, &QPushButton::clicked, this,
-                [&state] { state.panels().setSettingsPane(SettingsPane::quickAssist); });
+                [&panels = m_services.panels] { panels.setSettingsPane(SettingsPane::quickAssist); });
         quickAssist->content()->addLayout(trailingRow(open));
     }
     scroll->column()->addWidget(quickAssist);
 
     scroll->column()->addWidget(new CLIToolSection(
         m_services.cliEnvironment ? m_services.cliEnvironment() : CLIInstaller::defaultEnvironment(), page));
-    scroll->column()->addWidget(new FinderIntegrationSettings(finderSettingsServices(m_services.state), page));
-    scroll->column()->addWidget(new DefaultAppSettings(m_services.state.desktop().defaultApps(), page));
+    scroll->column()->addWidget(new FinderIntegrationSettings(
+        finderSettingsServices(config, m_services.finderPublisher, m_services.files), page));
+    scroll->column()->addWidget(new DefaultAppSettings(m_services.desktop.defaultApps(), page));
     scroll->column()->addWidget(new DockAndSpotlightSettings(
-        config, m_services.dock ? *m_services.dock : m_services.state.desktop().dock(),
-        m_services.spotlight ? *m_services.spotlight : m_services.state.contents().spotlight(), page));
+        config, m_services.dock ? *m_services.dock : m_services.desktop.dock(), m_services.spotlight, page));
 
     auto *shortcuts = new SettingsSection(
         QStringLiteral("Atalhos e D-Bus"), QStringLiteral("wand.and.stars"),

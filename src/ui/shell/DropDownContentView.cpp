@@ -140,7 +140,7 @@ void DropDownContentView::syncSheets()
 
 void DropDownContentView::refresh()
 {
-    const RootViewFacts facts = RootViewFacts::read(m_state);
+    const RootViewFacts facts = RootViewFacts::read(m_state.tabOperations(), m_state.tabKinds(), m_state.agents());
     m_planPreview->setVisible(RootViewLogic::showsPlanPreview(facts) && m_planPreview->refresh());
     m_resultsShown = RootViewLogic::showsResultsColumn(facts);
     arrange();

@@ -1,7 +1,7 @@
 #pragma once
 // A notice the user must see, in the main window: the active tab's agent error (the
 // crash of the last session among them) as a strip with a close button, or the short
-// status line of AppState::showTransientStatus as a pill over the bottom of the
+// status line of PanelState::showTransientStatus as a pill over the bottom of the
 // window. It only shows the text it is given and reports the close. GUI thread.
 #include <QString>
 #include <QWidget>

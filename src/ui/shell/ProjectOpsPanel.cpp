@@ -1,8 +1,8 @@
 #include "ui/shell/ProjectOpsPanel.h"
 
 #include "app/AgentSessions.h"
-#include "app/AppState.h"
-#include "app/ContentStores.h"
+#include "app/TabListState.h"
+#include "app/TabOperations.h"
 #include "config/ConfigStore.h"
 #include "config/GeneralSettings.h"
 #include "config/RoutineStore.h"
@@ -68,9 +68,9 @@ std::pair<QString, QColor> levelMark(Level level)
 
 } // namespace
 
-ProjectOpsPanel::ProjectOpsPanel(AppState &state, ProjectDiagnosticsService &service, std::function<void()> onClose,
-                                 QWidget *parent)
-    : QWidget(parent), m_state(state), m_service(service), m_serviceAlive(&service), m_onClose(std::move(onClose))
+ProjectOpsPanel::ProjectOpsPanel(const Services &services, ProjectDiagnosticsService &service,
+                                 std::function<void()> onClose, QWidget *parent)
+    : QWidget(parent), m_services(services), m_service(service), m_serviceAlive(&service), m_onClose(std::move(onClose))
 {
     setObjectName(u"projectOpsPanel"_s);
     setMinimumSize(640, 460);
@@ -106,7 +106,14 @@ ProjectOpsPanel::ProjectOpsPanel(AppState &state, ProjectDiagnosticsService &ser
     layout->addWidget(m_body, 1);
 
     connect(&m_service, &ProjectDiagnosticsService::changed, this, &ProjectOpsPanel::rebuild);
-    connect(&m_state, &AppState::tabListChanged, this, &ProjectOpsPanel::rebuild);
+    // What is shown is the selected tab's folder.
+    TabListState &tabList = m_services.tabList;
+    connect(&tabList, &TabListState::activeTabIdChanged, this, &ProjectOpsPanel::rebuild);
+    connect(&tabList, &TabListState::tabsReset, this, &ProjectOpsPanel::rebuild);
+    connect(&tabList, &TabListState::tabChanged, this, [this](const QUuid &id) {
+        if (m_services.tabs.activeTabId() == id)
+            rebuild();
+    });
     reread();
     rebuild();
 }
@@ -122,9 +129,9 @@ ProjectOpsPanel::~ProjectOpsPanel()
 
 QString ProjectOpsPanel::currentDirectory() const
 {
-    if (const auto tab = m_state.activeTab())
+    if (const auto tab = m_services.tabs.activeTab())
         return tab->currentDirectory;
-    return m_state.configStore().get(Settings::defaultDirectory);
+    return m_services.config.get(Settings::defaultDirectory);
 }
 
 void ProjectOpsPanel::reread()
@@ -267,24 +274,24 @@ QWidget *ProjectOpsPanel::buildActions(const ProjectDiagnostics &shown)
 
     auto *terminal = new QPushButton(u"Abrir terminal aqui"_s, actions);
     connect(terminal, &QPushButton::clicked, this, [this, directory] {
-        m_state.openTab(TabMode::terminal, directory, true);
+        m_services.tabs.openTab(TabMode::terminal, directory, true);
         m_onClose();
     });
     row->addWidget(terminal);
     auto *git = new QPushButton(u"Abrir Git"_s, actions);
     connect(git, &QPushButton::clicked, this, [this, directory] {
-        m_state.openTab(TabMode::git, directory, false);
+        m_services.tabs.openTab(TabMode::git, directory, false);
         m_onClose();
     });
     row->addWidget(git);
-    const QList<Routine> &routines = m_state.contents().routines().routines();
+    const QList<Routine> &routines = m_services.routines.routines();
     const auto fix = std::find_if(routines.cbegin(), routines.cend(),
                                   [](const Routine &r) { return r.name.contains(u"Diagnosticar"_s); });
     if (fix != routines.cend()) {
         auto *plan = new QPushButton(u"Pedir plano de correção"_s, actions);
         plan->setToolTip(u"Vira um plano para o agente, com aprovação — nada é corrigido daqui"_s);
         connect(plan, &QPushButton::clicked, this, [this, routine = *fix] {
-            m_state.agents().startRoutine(routine);
+            m_services.agents.startRoutine(routine);
             m_onClose();
         });
         row->addWidget(plan);
@@ -292,7 +299,7 @@ QWidget *ProjectOpsPanel::buildActions(const ProjectDiagnostics &shown)
     row->addStretch();
     auto *copy = new QPushButton(u"Copiar diagnóstico"_s, actions);
     connect(copy, &QPushButton::clicked, this,
-            [clipboard = &m_state.contents().clipboard(), report = markdown(shown)] { clipboard->copyText(report); });
+            [clipboard = &m_services.clipboard, report = markdown(shown)] { clipboard->copyText(report); });
     row->addWidget(copy);
     column->addLayout(row);
     column->addWidget(label(u"Este painel só lê. Qualquer correção passa por plano aprovado."_s, actions,

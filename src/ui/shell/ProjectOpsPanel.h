@@ -2,7 +2,8 @@
 // The read-only sheet of the project in the current folder: its findings grouped by
 // heading, the listening ports, and shortcuts that leave for a terminal, a git tab or a
 // correction routine. It only reads; the diagnostics service does the collecting.
-// Shown, it asks the service for a fresh reading; gone, it cancels it. GUI thread only.
+// Shown, it asks the service for a fresh reading; gone, it cancels it. It follows the
+// selected tab (another tab selected, or the selected one changed). GUI thread only.
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -15,15 +16,30 @@ class QLabel;
 
 namespace orv {
 
-class AppState;
+class AgentSessions;
+class ClipboardHistoryStore;
+class ConfigStore;
 class MiniSpinner;
 class ProjectDiagnosticsService;
+class RoutineStore;
+class TabListState;
+class TabOperations;
 struct ProjectDiagnostics;
 
 class ProjectOpsPanel final : public QWidget {
     Q_OBJECT
 public:
-    ProjectOpsPanel(AppState &state, ProjectDiagnosticsService &service, std::function<void()> onClose,
+    // The tab list is what the panel follows; the shortcuts open tabs, start the
+    // correction routine in the agent and copy the report.
+    struct Services {
+        TabOperations &tabs;
+        TabListState &tabList;
+        ConfigStore &config;
+        RoutineStore &routines;
+        AgentSessions &agents;
+        ClipboardHistoryStore &clipboard;
+    };
+    ProjectOpsPanel(const Services &services, ProjectDiagnosticsService &service, std::function<void()> onClose,
                     QWidget *parent = nullptr);
     ~ProjectOpsPanel() override;
 
@@ -44,7 +60,7 @@ private:
     QWidget *buildContent(const ProjectDiagnostics &shown);
     QWidget *buildActions(const ProjectDiagnostics &shown);
 
-    AppState &m_state;
+    Services m_services;
     ProjectDiagnosticsService &m_service;
     // The presenter may let the service go first when the window closes.
     QPointer<ProjectDiagnosticsService> m_serviceAlive;

@@ -221,7 +221,9 @@ void RootView::buildLayout()
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    m_toolbar = new Toolbar(m_state, this);
+    m_toolbar = new Toolbar(
+        Toolbar::Services{m_state.tabOperations(), m_state.panels(), m_state.workspaces(), m_state.settingsOpener()},
+        this);
     connect(m_toolbar, &Toolbar::screenshotRequested, this, &RootView::captureAppScreenshot);
     root->addWidget(m_toolbar);
     // The running badge (made with the first run) and the bell lead the toolbar's
@@ -567,14 +569,14 @@ void RootView::refresh()
 
 void RootView::refreshPlanPreview()
 {
-    const RootViewFacts facts = RootViewFacts::read(m_state);
+    const RootViewFacts facts = RootViewFacts::read(m_state.tabOperations(), m_state.tabKinds(), m_state.agents());
     m_planPreview->setVisible(RootViewLogic::showsPlanPreview(facts) && m_planPreview->refresh());
 }
 
 void RootView::refreshAgentChrome()
 {
     updateNotices();
-    const RootViewFacts facts = RootViewFacts::read(m_state);
+    const RootViewFacts facts = RootViewFacts::read(m_state.tabOperations(), m_state.tabKinds(), m_state.agents());
     m_splitArea->setResultsShown(RootViewLogic::showsResultsColumn(facts));
     const auto agent = m_state.agents().activeSession();
     const bool running = m_state.activeTabId() && agent && agent->isAgentRunning();
@@ -680,7 +682,7 @@ void RootView::setShowWelcome(bool value)
     if (value || !m_showWelcome)
         return;
     m_showWelcome = false;
-    updateWelcomeOverlay(RootViewFacts::read(m_state), 300);
+    updateWelcomeOverlay(RootViewFacts::read(m_state.tabOperations(), m_state.tabKinds(), m_state.agents()), 300);
 }
 
 void RootView::updateWelcomeOverlay(const RootViewFacts &facts, int fadeMilliseconds)
@@ -922,8 +924,10 @@ void RootView::onWorkspacePanelFlagChanged()
     sheet->setWindowModality(Qt::WindowModal);
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new WorkspacePanelView(m_state, m_state.workspaces().store(),
-                                             [this] { m_state.panels().setIsShowingWorkspacePanel(false); }, sheet));
+    layout->addWidget(new WorkspacePanelView(
+        WorkspaceDetailView::Services{m_state.tabOperations(), m_state.workspaces(), m_state.workspaces().store(),
+                                      m_state.pathProbe()},
+        [this] { m_state.panels().setIsShowingWorkspacePanel(false); }, sheet));
     // Closing the window itself is the same as "Fechar".
     connect(sheet, &QDialog::finished, this, [this] { m_state.panels().setIsShowingWorkspacePanel(false); });
     m_workspaceSheet = sheet;
@@ -1076,7 +1080,10 @@ void RootView::onProjectOpsFlagChanged()
     sheet->setWindowModality(Qt::WindowModal);
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ProjectOpsPanel(m_state, *m_projectDiagnostics,
+    const ProjectOpsPanel::Services panelServices{m_state.tabOperations(), m_state.tabList(),
+                                                  m_state.configStore(),   m_state.contents().routines(),
+                                                  m_state.agents(),        m_state.contents().clipboard()};
+    layout->addWidget(new ProjectOpsPanel(panelServices, *m_projectDiagnostics,
                                           [this] { m_state.panels().setIsShowingProjectOps(false); }, sheet));
     connect(sheet, &QDialog::finished, this, [this] { m_state.panels().setIsShowingProjectOps(false); });
     m_projectOpsSheet = sheet;
@@ -1128,7 +1135,7 @@ void RootView::onDryRunFlagChanged()
 
 void RootView::updateContinuityCard()
 {
-    const std::optional<QUuid> id = isVisible() ? WorkspaceContinuityLogic::cardWorkspaceId(m_state) : std::nullopt;
+    const std::optional<QUuid> id = isVisible() ? WorkspaceContinuityLogic::cardWorkspaceId(m_state.panels(), m_state.workspaces()) : std::nullopt;
     if (m_continuityCard && (!id || m_continuityCard->workspaceId() != *id)) {
         // A card belongs to one workspace: another resume gets a card of its own.
         m_continuityCard->hide();

@@ -1,8 +1,8 @@
 #include "ui/shell/RootViewLogic.h"
 
-#include "app/AppState.h"
 #include "agent/TabKindRegistry.h"
 #include "app/AgentSessions.h"
+#include "app/TabOperations.h"
 #include "platform/Graphemes.h"
 #include "ui/base/DividerRatio.h"
 
@@ -10,15 +10,15 @@
 
 namespace orv {
 
-RootViewFacts RootViewFacts::read(AppState &state)
+RootViewFacts RootViewFacts::read(const TabOperations &tabs, const TabKindRegistry &kinds, const AgentSessions &agents)
 {
     RootViewFacts facts;
-    const std::optional<TerminalTab> tab = state.activeTab();
+    const std::optional<TerminalTab> tab = tabs.activeTab();
     if (!tab)
         return facts;
     facts.activeTabMode = tab->tabMode;
-    facts.activeTabIsShell = state.tabKinds().kind(tab->tabMode).ownShell;
-    const std::shared_ptr<AgentSession> agent = state.agents().find(tab->id);
+    facts.activeTabIsShell = kinds.kind(tab->tabMode).ownShell;
+    const std::shared_ptr<AgentSession> agent = agents.find(tab->id);
     if (!agent)
         return facts; // a tab without agent state reads as idle
     facts.isAgentRunning = agent->isAgentRunning();

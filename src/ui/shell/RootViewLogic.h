@@ -2,7 +2,8 @@
 // The rules of the main window's root view, kept apart from its widgets: which parts
 // of the window show for the active tab, the split between the tab content and the
 // agent's results column, the notice of a finished run and the report of the last
-// session's crash. Plain logic over values; GUI thread only where it reads AppState.
+// session's crash. Plain logic over values; GUI thread only where it reads the tabs and
+// their agents.
 #include "models/TabMode.h"
 #include "models/TerminalTab.h"
 
@@ -15,7 +16,9 @@
 
 namespace orv {
 
-class AppState;
+class AgentSessions;
+class TabKindRegistry;
+class TabOperations;
 struct AgentSessionState;
 
 // What the root view looks at of the active tab, read afresh on every change.
@@ -30,7 +33,7 @@ struct RootViewFacts {
     bool hasBrowserURL = false;
 
     // Reads the active tab's agent state; a tab without one reads as idle.
-    static RootViewFacts read(AppState &state);
+    static RootViewFacts read(const TabOperations &tabs, const TabKindRegistry &kinds, const AgentSessions &agents);
 };
 
 // Heights of the split area's three parts, top to bottom; they add up to the whole.

@@ -1,7 +1,7 @@
 #include "ui/shell/Toolbar.h"
 
-#include "app/AppState.h"
 #include "app/PanelState.h"
+#include "app/TabOperations.h"
 #include "app/WorkspaceState.h"
 #include "config/OrvWorkspaceStore.h"
 #include "config/SettingsOpener.h"
@@ -17,7 +17,9 @@
 
 namespace orv {
 
-Toolbar::Toolbar(AppState &state, QWidget *parent) : QToolBar(parent), m_state(state)
+Toolbar::Toolbar(const Services &services, QWidget *parent)
+    : QToolBar(parent), m_tabs(services.tabs), m_panels(services.panels), m_workspaces(services.workspaces),
+      m_settings(services.settings)
 {
     setObjectName(QStringLiteral("rootToolbar"));
     setMovable(false);
@@ -30,10 +32,10 @@ Toolbar::Toolbar(AppState &state, QWidget *parent) : QToolBar(parent), m_state(s
         more->setAccessibleName(more->toolTip());
     }
 
-    // The navigation side: the explorer sidebar's toggle (the state stores its flag).
+    // The navigation side: the explorer sidebar's toggle (the panels store its flag).
     connect(addSymbolAction(QStringLiteral("toolbar.fileBrowser"), QStringLiteral("sidebar.leading"), "Explorer"),
             &QAction::triggered, this,
-            [this] { m_state.panels().setIsShowingFileBrowser(!m_state.panels().isShowingFileBrowser()); });
+            [this] { m_panels.setIsShowingFileBrowser(!m_panels.isShowingFileBrowser()); });
     // The primary actions sit on the trailing side.
     auto *spacer = new QWidget(this);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -42,41 +44,41 @@ Toolbar::Toolbar(AppState &state, QWidget *parent) : QToolBar(parent), m_state(s
     connect(addSymbolAction(QStringLiteral("toolbar.history"), QStringLiteral("clock.arrow.circlepath"),
                             "Histórico (⌘Y)"),
             &QAction::triggered, this,
-            [this] { m_state.panels().setIsShowingHistory(!m_state.panels().isShowingHistory()); });
+            [this] { m_panels.setIsShowingHistory(!m_panels.isShowingHistory()); });
     m_workspaceAction = addSymbolAction(QStringLiteral("toolbar.workspaces"), QStringLiteral("square.stack.3d.up"),
                                         "Workspaces");
     connect(m_workspaceAction, &QAction::triggered, this,
-            [this] { m_state.panels().setIsShowingWorkspacePanel(true); });
+            [this] { m_panels.setIsShowingWorkspacePanel(true); });
     // The help names the active workspace, so it follows both the choice and renames.
-    connect(&m_state.workspaces(), &WorkspaceState::activeWorkspaceIdChanged, this, &Toolbar::updateWorkspaceHelp);
-    connect(&m_state.workspaces().store(), &OrvWorkspaceStore::workspacesChanged, this, &Toolbar::updateWorkspaceHelp);
+    connect(&m_workspaces, &WorkspaceState::activeWorkspaceIdChanged, this, &Toolbar::updateWorkspaceHelp);
+    connect(&m_workspaces.store(), &OrvWorkspaceStore::workspacesChanged, this, &Toolbar::updateWorkspaceHelp);
     updateWorkspaceHelp();
 
     connect(addSymbolAction(QStringLiteral("toolbar.cockpit"), QStringLiteral("square.grid.2x2"),
                             "Cockpit multi-repo (⌘⇧K)"),
-            &QAction::triggered, this, [this] { m_state.openTab(TabMode::cockpit); });
+            &QAction::triggered, this, [this] { m_tabs.openTab(TabMode::cockpit); });
     connect(addSymbolAction(QStringLiteral("toolbar.timeline"), QStringLiteral("list.bullet.rectangle.portrait"),
                             "Execution Timeline (⌘⇧T)"),
-            &QAction::triggered, this, [this] { m_state.openTab(TabMode::timeline); });
+            &QAction::triggered, this, [this] { m_tabs.openTab(TabMode::timeline); });
     connect(addSymbolAction(QStringLiteral("toolbar.toolbox"), QStringLiteral("shippingbox"),
                             "Ferramentas: JSON, timestamp, URL, hash"),
-            &QAction::triggered, this, [this] { m_state.panels().setIsShowingToolbox(true); });
+            &QAction::triggered, this, [this] { m_panels.setIsShowingToolbox(true); });
     connect(addSymbolAction(QStringLiteral("toolbar.clipboard"), QStringLiteral("doc.on.clipboard"),
                             "Histórico de clipboard e trechos"),
-            &QAction::triggered, this, [this] { m_state.panels().setIsShowingClipboardPanel(true); });
+            &QAction::triggered, this, [this] { m_panels.setIsShowingClipboardPanel(true); });
     connect(addSymbolAction(QStringLiteral("toolbar.shelf"), QStringLiteral("tray.full"), "Prateleira de arquivos"),
             &QAction::triggered, this,
-            [this] { m_state.panels().setIsShowingShelf(!m_state.panels().isShowingShelf()); });
+            [this] { m_panels.setIsShowingShelf(!m_panels.isShowingShelf()); });
     connect(addSymbolAction(QStringLiteral("toolbar.screenshot"), QStringLiteral("camera.fill"), "Screenshot do App"),
             &QAction::triggered, this, &Toolbar::screenshotRequested);
     // In this window the settings open as the settings tab.
     connect(addSymbolAction(QStringLiteral("toolbar.settings"), QStringLiteral("gearshape"), "Configurações (⌘,)"),
-            &QAction::triggered, this, [this] { m_state.settingsOpener().open(); });
+            &QAction::triggered, this, [this] { m_settings.open(); });
 }
 
 void Toolbar::updateWorkspaceHelp()
 {
-    const std::optional<OrvWorkspace> active = m_state.workspaces().activeWorkspace();
+    const std::optional<OrvWorkspace> active = m_workspaces.activeWorkspace();
     const QString help = active ? localized("Workspace: ") + active->name : localized("Workspaces");
     m_workspaceAction->setText(help);
     m_workspaceAction->setToolTip(help);

@@ -1,6 +1,5 @@
 #include "ui/workspaces/WorkspaceContinuityLogic.h"
 
-#include "app/AppState.h"
 #include "app/PanelState.h"
 #include "app/WorkspaceState.h"
 #include "config/OrvWorkspaceStore.h"
@@ -43,11 +42,11 @@ QString WorkspaceContinuityLogic::updatedAtText(const QDateTime &updatedAt)
     return QStringLiteral("Atualizado em ") + DisplayFormat::abbreviatedDateTime(updatedAt);
 }
 
-std::optional<QUuid> WorkspaceContinuityLogic::cardWorkspaceId(const AppState &appState)
+std::optional<QUuid> WorkspaceContinuityLogic::cardWorkspaceId(const PanelState &panels, const WorkspaceState &workspaces)
 {
-    if (!appState.panels().isShowingWorkspaceContinuity())
+    if (!panels.isShowingWorkspaceContinuity())
         return std::nullopt;
-    const std::optional<OrvWorkspace> workspace = appState.workspaces().activeWorkspace();
+    const std::optional<OrvWorkspace> workspace = workspaces.activeWorkspace();
     if (!workspace)
         return std::nullopt;
     return workspace->id;

@@ -15,8 +15,9 @@
 
 namespace orv {
 
-class AppState;
 class OrvWorkspaceStore;
+class PanelState;
+class WorkspaceState;
 
 struct ContinuityChip {
     OrvWorkspaceResource resource;
@@ -56,7 +57,7 @@ public:
 
     // The workspace the root view's continuity card is for: the active one while the
     // flag is set and it is stored; none otherwise.
-    static std::optional<QUuid> cardWorkspaceId(const AppState &appState);
+    static std::optional<QUuid> cardWorkspaceId(const PanelState &panels, const WorkspaceState &workspaces);
 };
 
 } // namespace orv

@@ -1,6 +1,6 @@
 #include "ui/workspaces/WorkspaceDetailView.h"
 
-#include "app/AppState.h"
+#include "app/TabOperations.h"
 #include "app/WorkspaceState.h"
 #include "config/OrvWorkspaceStore.h"
 #include "ui/base/SymbolIcons.h"
@@ -29,10 +29,9 @@ struct WorkspaceDetailView::TabRowWidgets {
     QLabel *missing = nullptr;
 };
 
-WorkspaceDetailView::WorkspaceDetailView(AppState &appState, OrvWorkspaceStore &store,
-                                         const OrvWorkspace &workspace, QWidget *parent)
-    : QWidget(parent), m_appState(appState), m_store(store), m_probe(appState.pathProbe()),
-      m_workspace(workspace)
+WorkspaceDetailView::WorkspaceDetailView(const Services &services, const OrvWorkspace &workspace, QWidget *parent)
+    : QWidget(parent), m_tabs(services.tabs), m_workspaces(services.workspaces), m_store(services.store),
+      m_probe(services.probe), m_workspace(workspace)
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -59,7 +58,7 @@ WorkspaceDetailView::WorkspaceDetailView(AppState &appState, OrvWorkspaceStore &
             [this] { m_store.rename(m_workspace.id, m_nameField->text()); });
     header->addWidget(m_nameField);
     m_resumeButton = WorkspaceStyle::prominentButton(QStringLiteral("Retomar"), content);
-    connect(m_resumeButton, &QPushButton::clicked, this, [this] { m_appState.resumeWorkspace(m_workspace.id); });
+    connect(m_resumeButton, &QPushButton::clicked, this, [this] { m_tabs.resumeWorkspace(m_workspace.id); });
     header->addWidget(m_resumeButton);
     header->addStretch(1);
     m_deleteButton = new QToolButton(content);
@@ -67,19 +66,22 @@ WorkspaceDetailView::WorkspaceDetailView(AppState &appState, OrvWorkspaceStore &
     m_deleteButton->setIcon(symbolIcon(QString::fromLatin1(WorkspaceDetailLogic::kDeleteSymbol), OrvTheme::red()));
     m_deleteButton->setToolTip(QStringLiteral("Excluir workspace (as abas e arquivos não são tocados)"));
     connect(m_deleteButton, &QToolButton::clicked, this, [this] {
-        WorkspaceDetailLogic::deleteWorkspace(m_appState.workspaces(), m_store, m_workspace.id);
+        WorkspaceDetailLogic::deleteWorkspace(m_workspaces, m_store, m_workspace.id);
     });
     header->addWidget(m_deleteButton);
     column->addLayout(header);
 
-    m_continuity = new WorkspaceContinuitySection(store, workspace, content);
+    m_continuity = new WorkspaceContinuitySection(m_store, workspace, content);
     column->addWidget(m_continuity);
 
+    TabOperations &operations = m_tabs;
+    WorkspaceState &workspaces = m_workspaces;
     const WorkspaceResourcesSection::Services resourceServices{
-        appState.pathProbe(),
-        [&appState](const OrvWorkspaceResource &resource) { appState.openWorkspaceResource(resource); },
-        [&appState](const QUuid &id) { WorkspaceResourcesLogic::pinCurrentTab(appState, id); }};
-    m_resources = new WorkspaceResourcesSection(resourceServices, store, workspace, content);
+        m_probe, [&operations](const OrvWorkspaceResource &resource) { operations.openWorkspaceResource(resource); },
+        [&workspaces, &operations](const QUuid &id) {
+            WorkspaceResourcesLogic::pinCurrentTab(workspaces, operations, id);
+        }};
+    m_resources = new WorkspaceResourcesSection(resourceServices, m_store, workspace, content);
     column->addWidget(m_resources);
 
     // Saved tabs.

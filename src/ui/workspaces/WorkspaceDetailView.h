@@ -20,18 +20,26 @@ class QVBoxLayout;
 
 namespace orv {
 
-class AppState;
 class ElidedLabel;
 class OrvWorkspaceStore;
 class PathProbe;
+class TabOperations;
 class WorkspaceContinuitySection;
 class WorkspaceResourcesSection;
+class WorkspaceState;
 
 class WorkspaceDetailView : public QWidget {
     Q_OBJECT
 public:
-    WorkspaceDetailView(AppState &appState, OrvWorkspaceStore &store, const OrvWorkspace &workspace,
-                        QWidget *parent = nullptr);
+    // What the view works with: the tab operations (resume, open a resource, pin the
+    // selected tab), the active workspace, the store it edits and the folder checks.
+    struct Services {
+        TabOperations &tabs;
+        WorkspaceState &workspaces;
+        OrvWorkspaceStore &store;
+        PathProbe &probe;
+    };
+    WorkspaceDetailView(const Services &services, const OrvWorkspace &workspace, QWidget *parent = nullptr);
     ~WorkspaceDetailView() override;
 
     QUuid workspaceId() const { return m_workspace.id; }
@@ -55,7 +63,8 @@ private:
 
     void redrawTabs(bool askForChecks);
 
-    AppState &m_appState;
+    TabOperations &m_tabs;
+    WorkspaceState &m_workspaces;
     OrvWorkspaceStore &m_store;
     PathProbe &m_probe;
     OrvWorkspace m_workspace;

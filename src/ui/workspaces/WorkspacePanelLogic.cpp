@@ -1,6 +1,6 @@
 #include "ui/workspaces/WorkspacePanelLogic.h"
 
-#include "app/AppState.h"
+#include "app/TabOperations.h"
 #include "config/OrvWorkspaceStore.h"
 
 namespace orv {
@@ -47,9 +47,9 @@ bool WorkspacePanelLogic::showsUpdateButton(const std::optional<QUuid> &activeWo
     return activeWorkspaceId && store.workspace(*activeWorkspaceId).has_value();
 }
 
-std::optional<QUuid> WorkspacePanelLogic::saveCurrent(AppState &appState, const QString &newName)
+std::optional<QUuid> WorkspacePanelLogic::saveCurrent(TabOperations &tabs, const QString &newName)
 {
-    const std::optional<OrvWorkspace> saved = appState.saveCurrentAsWorkspace(newName);
+    const std::optional<OrvWorkspace> saved = tabs.saveCurrentAsWorkspace(newName);
     if (!saved)
         return std::nullopt;
     return saved->id;

@@ -12,8 +12,8 @@
 
 namespace orv {
 
-class AppState;
 class OrvWorkspaceStore;
+class TabOperations;
 
 struct WorkspacePanelRow {
     QUuid id;
@@ -49,7 +49,7 @@ public:
 
     // Saves the open tabs under the name as typed; the new workspace's id (to select
     // it), or none when the name was blank and nothing was saved.
-    static std::optional<QUuid> saveCurrent(AppState &appState, const QString &newName);
+    static std::optional<QUuid> saveCurrent(TabOperations &tabs, const QString &newName);
 
     // What the panel says after a save that could not reach the workspaces file
     // (the change then holds for this run only); nothing when saves are written.

@@ -1,6 +1,6 @@
 #include "ui/workspaces/WorkspacePanelView.h"
 
-#include "app/AppState.h"
+#include "app/TabOperations.h"
 #include "app/WorkspaceState.h"
 #include "config/OrvWorkspaceStore.h"
 #include "ui/base/SymbolIcons.h"
@@ -88,9 +88,9 @@ private:
     ElidedLabel *m_subtitle = nullptr;
 };
 
-WorkspacePanelView::WorkspacePanelView(AppState &appState, OrvWorkspaceStore &store, std::function<void()> onClose,
+WorkspacePanelView::WorkspacePanelView(const WorkspaceDetailView::Services &services, std::function<void()> onClose,
                                        QWidget *parent)
-    : QWidget(parent), m_appState(appState), m_store(store), m_onClose(std::move(onClose))
+    : QWidget(parent), m_services(services), m_store(services.store), m_onClose(std::move(onClose))
 {
     setMinimumSize(kMinimumSize);
     auto *column = new QVBoxLayout(this);
@@ -202,12 +202,12 @@ WorkspacePanelView::WorkspacePanelView(AppState &appState, OrvWorkspaceStore &st
     footer->addWidget(m_saveButton);
     footer->addStretch(1);
     m_updateButton = WorkspaceStyle::button(QStringLiteral("Atualizar workspace ativo com as abas de agora"), this);
-    connect(m_updateButton, &QPushButton::clicked, this, [this] { m_appState.syncActiveWorkspaceTabs(); });
+    connect(m_updateButton, &QPushButton::clicked, this, [this] { m_services.tabs.syncActiveWorkspaceTabs(); });
     footer->addWidget(m_updateButton);
     column->addLayout(footer);
 
     connect(&m_store, &OrvWorkspaceStore::workspacesChanged, this, &WorkspacePanelView::redraw);
-    connect(&m_appState.workspaces(), &WorkspaceState::activeWorkspaceIdChanged, this, &WorkspacePanelView::redraw);
+    connect(&m_services.workspaces, &WorkspaceState::activeWorkspaceIdChanged, this, &WorkspacePanelView::redraw);
     redraw();
 }
 
@@ -221,7 +221,7 @@ void WorkspacePanelView::select(const std::optional<QUuid> &id)
 
 void WorkspacePanelView::saveCurrent()
 {
-    const std::optional<QUuid> saved = WorkspacePanelLogic::saveCurrent(m_appState, m_newName->text());
+    const std::optional<QUuid> saved = WorkspacePanelLogic::saveCurrent(m_services.tabs, m_newName->text());
     if (!saved)
         return;
     m_newName->clear();
@@ -243,7 +243,7 @@ void WorkspacePanelView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (!event->spontaneous())
-        select(WorkspacePanelLogic::firstSelection(m_appState.workspaces().activeWorkspaceId(), m_store.workspaces()));
+        select(WorkspacePanelLogic::firstSelection(m_services.workspaces.activeWorkspaceId(), m_store.workspaces()));
 }
 
 void WorkspacePanelView::redraw()
@@ -251,13 +251,13 @@ void WorkspacePanelView::redraw()
     redrawList();
     redrawDetail();
     m_updateButton->setVisible(
-        WorkspacePanelLogic::showsUpdateButton(m_appState.workspaces().activeWorkspaceId(), m_store));
+        WorkspacePanelLogic::showsUpdateButton(m_services.workspaces.activeWorkspaceId(), m_store));
 }
 
 void WorkspacePanelView::redrawList()
 {
     const QList<OrvWorkspace> workspaces = m_store.workspaces();
-    m_shownRows = WorkspacePanelLogic::rows(workspaces, m_appState.workspaces().activeWorkspaceId(), m_selectedId);
+    m_shownRows = WorkspacePanelLogic::rows(workspaces, m_services.workspaces.activeWorkspaceId(), m_selectedId);
     m_emptyListLabel->setVisible(workspaces.isEmpty());
 
     bool sameWorkspaces = m_shownRows.size() == m_rowButtons.size();
@@ -302,7 +302,7 @@ void WorkspacePanelView::redrawDetail()
         m_detail->setWorkspace(*selected);
         return;
     }
-    m_detail = new WorkspaceDetailView(m_appState, m_store, *selected, m_emptyDetail->parentWidget());
+    m_detail = new WorkspaceDetailView(m_services, *selected, m_emptyDetail->parentWidget());
     m_detailStack->addWidget(m_detail);
     m_detailStack->setCurrentWidget(m_detail);
 }

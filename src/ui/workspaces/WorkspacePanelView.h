@@ -4,7 +4,7 @@
 // tabs as a new workspace, and writing them back into the active one. Resuming,
 // renaming and deleting live in the detail view; the panel never runs a command.
 //
-// Everything shown is read from the store and the application state at each redraw:
+// Everything shown is read from the store and the active workspace at each redraw:
 // the panel keeps only the typed name and the selected id. Each time it is shown it
 // selects the active workspace, else the newest. Escape, or "Fechar", calls onClose.
 // GUI thread only.
@@ -28,15 +28,14 @@ class QVBoxLayout;
 
 namespace orv {
 
-class AppState;
-class OrvWorkspaceStore;
 
 class WorkspacePanelView : public QWidget {
     Q_OBJECT
 public:
-    // The root view passes the state's workspace store and an action that clears
+    // The root view passes the tab operations, the active workspace, its store and the
+    // path probe (handed on to the detail view), and an action that clears
     // PanelState::isShowingWorkspacePanel.
-    WorkspacePanelView(AppState &appState, OrvWorkspaceStore &store, std::function<void()> onClose,
+    WorkspacePanelView(const WorkspaceDetailView::Services &services, std::function<void()> onClose,
                        QWidget *parent = nullptr);
     ~WorkspacePanelView() override;
 
@@ -69,7 +68,7 @@ private:
     void redrawList();
     void redrawDetail();
 
-    AppState &m_appState;
+    WorkspaceDetailView::Services m_services;
     OrvWorkspaceStore &m_store;
     std::function<void()> m_onClose;
     std::optional<QUuid> m_selectedId;

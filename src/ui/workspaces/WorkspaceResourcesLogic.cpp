@@ -1,6 +1,6 @@
 #include "ui/workspaces/WorkspaceResourcesLogic.h"
 
-#include "app/AppState.h"
+#include "app/TabOperations.h"
 #include "app/WorkspaceState.h"
 
 namespace orv {
@@ -52,14 +52,15 @@ QList<WorkspaceResourceRow> WorkspaceResourcesLogic::rows(const OrvWorkspace &wo
     return rows;
 }
 
-void WorkspaceResourcesLogic::pinCurrentTab(AppState &appState, const QUuid &shownWorkspaceId)
+void WorkspaceResourcesLogic::pinCurrentTab(WorkspaceState &workspaces, TabOperations &tabs,
+                                            const QUuid &shownWorkspaceId)
 {
-    // The application state pins into the active workspace; the shown one stands in
-    // for it during the one call.
-    const std::optional<QUuid> previous = appState.workspaces().activeWorkspaceId();
-    appState.workspaces().setActiveWorkspaceId(shownWorkspaceId);
-    appState.pinCurrentToActiveWorkspace();
-    appState.workspaces().setActiveWorkspaceId(previous);
+    // The tab operations pin into the active workspace; the shown one stands in for it
+    // during the one call.
+    const std::optional<QUuid> previous = workspaces.activeWorkspaceId();
+    workspaces.setActiveWorkspaceId(shownWorkspaceId);
+    tabs.pinCurrentToActiveWorkspace();
+    workspaces.setActiveWorkspaceId(previous);
 }
 
 } // namespace orv

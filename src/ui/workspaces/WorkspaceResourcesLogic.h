@@ -13,7 +13,8 @@
 
 namespace orv {
 
-class AppState;
+class TabOperations;
+class WorkspaceState;
 
 struct WorkspaceResourceRow {
     OrvWorkspaceResource resource;
@@ -41,7 +42,7 @@ public:
 
     // "Fixar aba atual": pins the selected tab's file or folder into the shown
     // workspace, whichever workspace is active, and leaves the active one as it was.
-    static void pinCurrentTab(AppState &appState, const QUuid &shownWorkspaceId);
+    static void pinCurrentTab(WorkspaceState &workspaces, TabOperations &tabs, const QUuid &shownWorkspaceId);
 };
 
 } // namespace orv

@@ -7,6 +7,7 @@
 #include "ai/ProviderSettings.h"
 #include "app/AppStateFixture.h"
 #include "support/ui/ScreenReaderChecks.h"
+#include "app/ContentStores.h"
 #include "app/HotKeyManager.h"
 #include "config/AgentSettings.h"
 #include "config/GeneralSettings.h"
@@ -16,6 +17,7 @@
 #include "config/SettingsOpener.h"
 #include "platform/LocalizedStrings.h"
 #include "support/EventDrain.h"
+#include "support/RecordingTabOperations.h"
 #include "support/fakes/GeminiFake.h"
 #include "support/fakes/OpenAIFake.h"
 #include "terminal/SudoManager.h"
@@ -25,6 +27,7 @@
 #include "ui/settings/SettingsSection.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/shell/ApplicationSettingsPages.h"
+#include "ui/shell/SettingsTabKind.h"
 
 #include <QCheckBox>
 #include <QAbstractButton>
@@ -101,12 +104,11 @@ protected:
 
     SettingsView::Services services(AppState &state)
     {
-        SettingsView::Services s{state, sudo};
+        SettingsView::Services s = settingsViewServices(state, sudo, nullptr, makeApplicationSettingsPages());
         s.launchAtLogin = [this] { return loginEnabled; };
         s.setLaunchAtLogin = [this](bool on) { loginCalls.append(on); };
         s.pickFolder = [this](const QString &, QWidget *) { return pickedFolder; };
         s.homeDirectory = home;
-        s.pages = makeApplicationSettingsPages();
         return s;
     }
 
@@ -358,6 +360,41 @@ TEST_F(SettingsScreen, TheTerminalPaneAppliesFontAndAppearanceAtOnce)
     EXPECT_EQ(stored("appearanceMode"), u"dark"_s);
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), darkPalette().color(QPalette::Window));
     screenWidget<QToolButton>(view.get(), u"appearance.system"_s)->click();
+}
+
+// Over recorded tab operations and a process list of its own: the terminal pane's rows
+// follow the list, and each button asks for its own process.
+TEST_F(SettingsScreen, TheBackgroundProcessRowsAskTheTabOperationsForTheirProcess)
+{
+    const auto state = start();
+    RecordingTabOperations tabs;
+    BackgroundProcessState background;
+    SettingsView::Services s{tabs,
+                             state->panels(),
+                             background,
+                             state->configStore(),
+                             state->persistence(),
+                             state->settingsOpener(),
+                             state->desktop(),
+                             sudo,
+                             state->contents().spotlight(),
+                             state->filePicker()};
+    s.homeDirectory = home;
+    state->panels().setSettingsPane(SettingsPane::terminal);
+    const auto view = std::make_unique<SettingsView>(s);
+    view->resize(900, 700);
+    view->show();
+    EXPECT_TRUE(screenShows(view.get(), u"Nenhum processo em background."_s));
+
+    const QUuid id = QUuid::createUuid();
+    background.add(BackgroundProcess{id, u"servidor"_s, home, u"npm run dev"_s, QDateTime::currentDateTimeUtc()});
+    ASSERT_TRUE(screenShows(view.get(), u"npm run dev"_s));
+    screenButton(view.get(), u"Abrir"_s)->click();
+    screenButton(view.get(), u"Matar"_s)->click();
+    screenButton(view.get(), u"Matar Todos"_s)->click();
+    const QString raw = id.toString(QUuid::WithoutBraces);
+    EXPECT_EQ(tabs.calls, (QStringList{u"openBackgroundProcess "_s + raw, u"killBackgroundProcess "_s + raw,
+                                       u"killAllBackgroundProcesses"_s}));
 }
 
 TEST_F(SettingsScreen, TheIntegrationPaneFollowsItsSwitchesAndTheSavedSudoPassword)

@@ -3,11 +3,14 @@
 #include "tools/ProjectDiagnosticsService.h"
 #include "ui/shell/ProjectOpsPanel.h"
 #include "agent/ApprovalDecision.h"
+#include "app/ContentStores.h"
+#include "config/SettingsOpener.h"
 #include "app/GitState.h"
 #include "models/AgentFileMutation.h"
 #include "config/MosaicPresetStore.h"
 #include "support/AgentSessionTestAccess.h"
 #include "support/EventDrain.h"
+#include "support/RecordingTabOperations.h"
 #include "support/ShownWhole.h"
 #include "support/ui/ScreenReaderChecks.h"
 #include "config/StandardDefaults.h"
@@ -862,6 +865,35 @@ TEST_F(RootViewTest, ScreenshotIsSavedWhereTheUserChooses)
     EXPECT_EQ(statusLine->text(), *state->panels().transientStatus());
 }
 
+class ToolbarTest : public test::AppStateTest {};
+
+// Built over recorded tab operations, without the application state.
+TEST_F(ToolbarTest, ItsButtonsReachTheTabOperationsThePanelsAndTheSettings)
+{
+    test::RecordingTabOperations tabs;
+    PanelState panels(*persistence);
+    WorkspaceState active(*workspaces);
+    SettingsOpener settings;
+    Toolbar toolbar(Toolbar::Services{tabs, panels, active, settings});
+    const auto trigger = [&toolbar](const QString &name) {
+        QAction *action = toolbar.findChild<QAction *>(name);
+        ASSERT_NE(action, nullptr) << name.toStdString();
+        action->trigger();
+    };
+
+    trigger(u"toolbar.cockpit"_s);
+    trigger(u"toolbar.timeline"_s);
+    EXPECT_EQ(tabs.calls, (QStringList{u"openTab cockpit"_s, u"openTab timeline"_s}));
+    const bool browserShown = panels.isShowingFileBrowser();
+    trigger(u"toolbar.fileBrowser"_s);
+    EXPECT_NE(panels.isShowingFileBrowser(), browserShown);
+    trigger(u"toolbar.workspaces"_s);
+    EXPECT_TRUE(panels.isShowingWorkspacePanel());
+    trigger(u"toolbar.settings"_s);
+    EXPECT_TRUE(settings.pendingPane() == SettingsPane::providers) << "no window connected: the pane waits";
+    EXPECT_EQ(tabs.calls.size(), 2) << "the panels and the settings are not tab operations";
+}
+
 // The save dialog opened in the folder the application was started from.
 TEST(ScreenshotDialog, OpensInThePicturesFolderOrElseTheHomeFolder)
 {
@@ -1046,6 +1078,12 @@ TEST_F(RootViewTest, ThePaletteFlagOpensTheProjectPanelWhichReadsTheActiveFolder
     EXPECT_TRUE(QTest::qWaitFor([&] { return !view->findChild<QDialog *>(QStringLiteral("projectOpsSheet")); }));
 }
 
+ProjectOpsPanel::Services projectOpsServices(AppState &state)
+{
+    return {state.tabOperations(), state.tabList(),  state.configStore(), state.contents().routines(),
+            state.agents(),        state.contents().clipboard()};
+}
+
 // Its actions used to follow the findings and ports inside the scrolled page: a long
 // reading put "Copiar diagnóstico" below the visible area.
 TEST_F(RootViewTest, TheProjectPanelsActionsStayInViewOverALongReading)
@@ -1062,7 +1100,7 @@ TEST_F(RootViewTest, TheProjectPanelsActionsStayInViewOverALongReading)
         }
         return out;
     });
-    auto panel = std::make_unique<ProjectOpsPanel>(*state, service, [] {});
+    auto panel = std::make_unique<ProjectOpsPanel>(projectOpsServices(*state), service, [] {});
     panel->resize(panel->minimumSize());
     panel->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->findChild<QWidget *>(QStringLiteral("projectOpsContent")); }, 5000));
@@ -1087,7 +1125,7 @@ TEST_F(RootViewTest, TheProjectPanelShowsOnlyTheCurrentFoldersReadingAndItsActio
     ProjectDiagnosticsService service([](const QString &, const std::optional<QString> &, double,
                                          const CancellationToken &) { return CommandOutput{}; });
     int closes = 0;
-    auto panel = std::make_unique<ProjectOpsPanel>(*state, service, [&] { ++closes; });
+    auto panel = std::make_unique<ProjectOpsPanel>(projectOpsServices(*state), service, [&] { ++closes; });
     panel->resize(700, 500);
     panel->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !service.isRunning(); }, 5000));

@@ -234,9 +234,9 @@ TEST_F(WorkspaceOperations, TheUpdateButtonNeedsAStoredActiveWorkspace)
 
 TEST_F(WorkspaceOperations, SaveCurrentGivesTheNewWorkspaceOrNothingForABlankName)
 {
-    EXPECT_EQ(WorkspacePanelLogic::saveCurrent(*state, QStringLiteral(" \t\n")), std::nullopt);
+    EXPECT_EQ(WorkspacePanelLogic::saveCurrent(state->tabOperations(), QStringLiteral(" \t\n")), std::nullopt);
     EXPECT_TRUE(workspaces->workspaces().isEmpty());
-    const auto id = WorkspacePanelLogic::saveCurrent(*state, QStringLiteral("  Projeto  "));
+    const auto id = WorkspacePanelLogic::saveCurrent(state->tabOperations(), QStringLiteral("  Projeto  "));
     ASSERT_TRUE(id);
     EXPECT_EQ(workspaces->workspace(*id)->name, QStringLiteral("Projeto"));
     EXPECT_EQ(state->workspaces().activeWorkspaceId(), id);
@@ -276,7 +276,7 @@ TEST_F(WorkspaceOperations, PinningGoesIntoTheShownWorkspaceAndLeavesTheActiveOn
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         state->workspaces().setActiveWorkspaceId(c.activeBefore);
-        WorkspaceResourcesLogic::pinCurrentTab(*state, shown.id);
+        WorkspaceResourcesLogic::pinCurrentTab(state->workspaces(), state->tabOperations(), shown.id);
         EXPECT_EQ(state->workspaces().activeWorkspaceId(), c.activeBefore);
         EXPECT_EQ(state->panels().transientStatus(), QStringLiteral("Fixado no workspace"));
         // The same folder twice is one resource.
@@ -314,11 +314,11 @@ TEST_F(WorkspaceOperations, TheCardIsForTheActiveStoredWorkspaceWhileTheFlagIsSe
 {
     const OrvWorkspace w = stored(QStringLiteral("W"));
     state->workspaces().setActiveWorkspaceId(w.id);
-    EXPECT_EQ(WorkspaceContinuityLogic::cardWorkspaceId(*state), std::nullopt);
+    EXPECT_EQ(WorkspaceContinuityLogic::cardWorkspaceId(state->panels(), state->workspaces()), std::nullopt);
     state->panels().setIsShowingWorkspaceContinuity(true);
-    EXPECT_EQ(WorkspaceContinuityLogic::cardWorkspaceId(*state), w.id);
+    EXPECT_EQ(WorkspaceContinuityLogic::cardWorkspaceId(state->panels(), state->workspaces()), w.id);
     workspaces->deleteWorkspace(w.id);
-    EXPECT_EQ(WorkspaceContinuityLogic::cardWorkspaceId(*state), std::nullopt);
+    EXPECT_EQ(WorkspaceContinuityLogic::cardWorkspaceId(state->panels(), state->workspaces()), std::nullopt);
 }
 
 } // namespace

@@ -9,8 +9,11 @@
 #include "ui/workspaces/WorkspaceResourcesSection.h"
 
 #include "app/AppStateFixture.h"
+#include "app/WorkspaceState.h"
 #include "config/GeneralSettings.h"
 #include "config/StoreWriter.h"
+#include "platform/PathProbe.h"
+#include "support/RecordingTabOperations.h"
 #include "support/RisingClock.h"
 
 #include <QAbstractButton>
@@ -93,7 +96,13 @@ public:
     WorkspaceResourcesSection::Services sectionServices()
     {
         return {state->pathProbe(), [this](const OrvWorkspaceResource &r) { state->openWorkspaceResource(r); },
-                [this](const QUuid &id) { WorkspaceResourcesLogic::pinCurrentTab(*state, id); }};
+                [this](const QUuid &id) {
+                    WorkspaceResourcesLogic::pinCurrentTab(state->workspaces(), state->tabOperations(), id);
+                }};
+    }
+    WorkspaceDetailView::Services viewServices()
+    {
+        return {state->tabOperations(), state->workspaces(), *workspaces, state->pathProbe()};
     }
     WorkspaceContinuityCard::Services cardServices()
     {
@@ -121,7 +130,7 @@ TEST_F(WorkspaceViewTest, SavingOverAnUnreadableWorkspacesFileSaysWhyInThePanel)
     }
     workspaces = std::make_unique<OrvWorkspaceStore>(base, writer);
     state = start();
-    auto *panel = new WorkspacePanelView(*state, *workspaces, [] {});
+    auto *panel = new WorkspacePanelView(viewServices(), [] {});
     show(panel);
     EXPECT_FALSE(panel->saveErrorLabel()->isVisibleTo(panel));
 
@@ -145,7 +154,7 @@ TEST_F(WorkspaceViewTest, SavingOverAnUnreadableWorkspacesFileSaysWhyInThePanel)
 TEST_F(WorkspaceViewTest, PanelWithoutWorkspacesSavesTheOpenTabsUnderATrimmedName)
 {
     int closed = 0;
-    auto *panel = new WorkspacePanelView(*state, *workspaces, [&] { ++closed; });
+    auto *panel = new WorkspacePanelView(viewServices(), [&] { ++closed; });
     show(panel);
     EXPECT_TRUE(showsText(panel, QStringLiteral("Nenhum workspace ainda. Salve as abas atuais abaixo.")));
     EXPECT_TRUE(showsText(panel, QStringLiteral("Escolha um workspace")));
@@ -188,7 +197,7 @@ TEST_F(WorkspaceViewTest, PanelSelectsOnClickAndShowsTheEmptyStateAfterADelete)
 {
     const OrvWorkspace older = store(QStringLiteral("older"));
     const OrvWorkspace newer = store(QStringLiteral("newer"));
-    auto *panel = new WorkspacePanelView(*state, *workspaces, [] {});
+    auto *panel = new WorkspacePanelView(viewServices(), [] {});
     show(panel);
     EXPECT_EQ(panel->selectedId(), newer.id) << "with none active the newest is selected";
     EXPECT_FALSE(panel->updateButton()->isVisibleTo(panel));
@@ -231,7 +240,7 @@ TEST_F(WorkspaceViewTest, PanelShownWithADeletedActiveIdShowsTheEmptyState)
 {
     store(QStringLiteral("W"));
     state->workspaces().setActiveWorkspaceId(QUuid::createUuid());
-    auto *panel = new WorkspacePanelView(*state, *workspaces, [] {});
+    auto *panel = new WorkspacePanelView(viewServices(), [] {});
     show(panel);
     EXPECT_EQ(panel->selectedId(), state->workspaces().activeWorkspaceId());
     EXPECT_TRUE(showsText(panel, QStringLiteral("Escolha um workspace")));
@@ -248,7 +257,7 @@ TEST_F(WorkspaceViewTest, DetailMarksGoneFoldersRenamesOnReturnAndResumes)
                                  {savedTab(QStringLiteral("alpha"), alpha), savedTab(QStringLiteral("gone"), gone),
                                   savedTab(QStringLiteral("alpha"), alpha)});
     ASSERT_TRUE(QDir(gone).removeRecursively());
-    auto *detail = new WorkspaceDetailView(*state, *workspaces, w);
+    auto *detail = new WorkspaceDetailView(viewServices(), w);
     show(detail);
 
     EXPECT_EQ(detail->tabsHeading()->text(), QStringLiteral("Abas salvas (3)"));
@@ -277,10 +286,45 @@ TEST_F(WorkspaceViewTest, DetailMarksGoneFoldersRenamesOnReturnAndResumes)
     EXPECT_EQ(state->panels().transientStatus(), QStringLiteral("1 aba(s) não reabriram: a pasta não existe mais"));
 }
 
+// Built over recorded tab operations, without the application state: each button asks
+// for its operation, and "Fixar aba atual" pins with the shown workspace standing in
+// for the active one during that call only.
+TEST_F(WorkspaceViewTest, DetailButtonsAskTheTabOperationsForTheShownWorkspace)
+{
+    struct PinWatch : test::RecordingTabOperations {
+        explicit PinWatch(const WorkspaceState &watched) : active(watched) {}
+        void pinCurrentToActiveWorkspace() override
+        {
+            activeDuringPin = active.activeWorkspaceId();
+            RecordingTabOperations::pinCurrentToActiveWorkspace();
+        }
+        const WorkspaceState &active;
+        std::optional<QUuid> activeDuringPin;
+    };
+    const QString docs = folder(QStringLiteral("docs"));
+    const OrvWorkspace w = store(QStringLiteral("W"), {}, {resource(Kind::folder, docs)});
+    const OrvWorkspace other = store(QStringLiteral("other"));
+    WorkspaceState active(*workspaces);
+    active.setActiveWorkspaceId(other.id);
+    PinWatch tabs(active);
+    PathProbe probe;
+    show(new WorkspaceDetailView({tabs, active, *workspaces, probe}, w));
+    auto *detail = static_cast<WorkspaceDetailView *>(widget.get());
+
+    QTest::mouseClick(detail->resumeButton(), Qt::LeftButton);
+    QTest::mouseClick(detail->resourcesSection()->openButton(0), Qt::LeftButton);
+    QTest::mouseClick(detail->resourcesSection()->pinButton(), Qt::LeftButton);
+    EXPECT_EQ(tabs.calls, (QStringList{u"resumeWorkspace " + w.id.toString(QUuid::WithoutBraces),
+                                       u"openWorkspaceResource " + docs, QStringLiteral("pinCurrentToActiveWorkspace")}));
+    EXPECT_EQ(tabs.activeDuringPin, w.id);
+    EXPECT_EQ(active.activeWorkspaceId(), other.id);
+    widget.reset(); // before the operations it holds
+}
+
 TEST_F(WorkspaceViewTest, DetailKeepsTypedTextsWhenTheStoreChangesTheWorkspace)
 {
     const OrvWorkspace w = store(QStringLiteral("W"));
-    auto *detail = new WorkspaceDetailView(*state, *workspaces, w);
+    auto *detail = new WorkspaceDetailView(viewServices(), w);
     show(detail);
     WorkspaceContinuitySection *notes = detail->continuitySection();
     notes->objectiveField()->setText(QStringLiteral("terminar o relatório"));
