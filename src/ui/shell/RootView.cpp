@@ -817,7 +817,9 @@ void RootView::updateHistoryPanel()
     if (show && !m_historyPanel) {
         m_historyDivider = dividerLine(Qt::Vertical, this);
         m_historyPanel = new HistoryPanelView(
-            m_state, m_state.areas().conversationTitles(), [this](const HistoryEntry &entry) { replayHistoryEntry(entry); },
+            {m_state.history(), m_state.tabList(), m_state.areas().conversationTitles(),
+             m_state.contents().clipboard()},
+            [this](const HistoryEntry &entry) { replayHistoryEntry(entry); },
             [this] { m_state.panels().setIsShowingHistory(false); }, this);
         m_mainRow->addWidget(m_historyDivider);
         m_mainRow->addWidget(m_historyPanel);
