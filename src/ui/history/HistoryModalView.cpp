@@ -1,14 +1,14 @@
 #include "ui/history/HistoryModalView.h"
 
 #include "ai/ConversationTitleStore.h"
-#include "app/AppState.h"
-#include "app/ContentStores.h"
 #include "app/HistoryState.h"
+#include "app/TabListState.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/ScaledFont.h"
 #include "ui/base/SymbolIcons.h"
 #include "ui/history/HistoryGroupList.h"
 #include "ui/history/HistoryPanelLogic.h"
+#include "ui/history/HistoryTabWatch.h"
 #include "ui/history/HistoryWidgets.h"
 
 #include <QHBoxLayout>
@@ -21,9 +21,9 @@ using namespace Qt::StringLiterals;
 
 namespace orv {
 
-HistoryModalView::HistoryModalView(AppState &state, ConversationTitleStore &titles,
-                                   std::function<void(const HistoryEntry &)> onReplay, QWidget *parent)
-    : QDialog(parent), m_state(state), m_titles(titles), m_onReplay(std::move(onReplay))
+HistoryModalView::HistoryModalView(Services services, std::function<void(const HistoryEntry &)> onReplay,
+                                   QWidget *parent)
+    : QDialog(parent), m_services(services), m_onReplay(std::move(onReplay))
 {
     setObjectName(u"historyWindow"_s);
     setWindowTitle(u"Histórico Completo"_s);
@@ -87,7 +87,7 @@ HistoryModalView::HistoryModalView(AppState &state, ConversationTitleStore &titl
                                           m_onReplay(entry);
                                       accept();
                                   },
-                                  state.contents().clipboard(), this);
+                                  services.clipboard, this);
     m_emptyText = new QLabel(this);
     m_emptyText->setObjectName(u"historyWindowEmpty"_s);
     m_emptyText->setTextFormat(Qt::PlainText);
@@ -102,22 +102,25 @@ HistoryModalView::HistoryModalView(AppState &state, ConversationTitleStore &titl
         m_clearSearch->setVisible(!text.isEmpty());
         refresh();
     });
-    connect(&state.history(), &HistoryState::historyChanged, this, &HistoryModalView::refresh);
-    connect(&state, &AppState::tabListChanged, this, &HistoryModalView::refresh);
-    connect(&titles, &ConversationTitleStore::titlesChanged, this, &HistoryModalView::refresh);
+    m_tabWatch = new HistoryTabWatch(services.tabs, this);
+    connect(m_tabWatch, &HistoryTabWatch::changed, this, &HistoryModalView::refresh);
+    connect(&services.history, &HistoryState::historyChanged, this, &HistoryModalView::refresh);
+    connect(&services.titles, &ConversationTitleStore::titlesChanged, this, &HistoryModalView::refresh);
     refresh();
 }
 
 void HistoryModalView::refresh()
 {
     QHash<QUuid, QString> conversationTitles;
-    const auto records = m_titles.titles();
+    const auto records = m_services.titles.titles();
     for (auto it = records.cbegin(); it != records.cend(); ++it)
         conversationTitles.insert(it.key(), it->title);
     const QString query = m_search->text();
-    const QList<HistoryGroup> groups = HistoryPanelLogic::groups(
-        m_state.history().entries(), query, HistoryPanelLogic::tabTitles(m_state.tabs()), conversationTitles);
-    m_list->setGroups(groups, m_state.activeTabId());
+    const QList<HistoryGroup> groups =
+        HistoryPanelLogic::groups(m_services.history.entries(), query,
+                                  HistoryPanelLogic::tabTitles(m_services.tabs.tabs()), conversationTitles);
+    m_list->setGroups(groups, m_services.tabs.activeTabId());
+    m_tabWatch->drew(groups);
     m_count->setText(HistoryPanelLogic::countText(groups));
     m_emptyText->setText(HistoryPanelLogic::emptyText(query));
     m_emptyText->setVisible(groups.isEmpty());

@@ -15,9 +15,12 @@ class QToolButton;
 
 namespace orv {
 
-class AppState;
+class ClipboardHistoryStore;
 class ConversationTitleStore;
 class HistoryGroupList;
+class HistoryState;
+class HistoryTabWatch;
+class TabListState;
 
 class HistoryModalView : public QDialog {
     Q_OBJECT
@@ -25,7 +28,16 @@ public:
     static constexpr QSize kMinimumSize{600, 400};
     static constexpr QSize kIdealSize{750, 550};
 
-    HistoryModalView(AppState &state, ConversationTitleStore &titles, std::function<void(const HistoryEntry &)> onReplay,
+    // What the history views show: the history, the tabs its groups are named after
+    // and the selected one, the conversations' titles; and where a row copies to.
+    struct Services {
+        HistoryState &history;
+        TabListState &tabs;
+        ConversationTitleStore &titles;
+        ClipboardHistoryStore &clipboard;
+    };
+
+    HistoryModalView(Services services, std::function<void(const HistoryEntry &)> onReplay,
                      QWidget *parent = nullptr);
 
     void refresh();
@@ -37,14 +49,14 @@ public:
     HistoryGroupList *groupList() const { return m_list; }
 
 private:
-    AppState &m_state;
-    ConversationTitleStore &m_titles;
+    Services m_services;
     std::function<void(const HistoryEntry &)> m_onReplay;
     QLineEdit *m_search = nullptr;
     QToolButton *m_clearSearch = nullptr;
     QLabel *m_count = nullptr;
     QLabel *m_emptyText = nullptr;
     HistoryGroupList *m_list = nullptr;
+    HistoryTabWatch *m_tabWatch = nullptr;
 };
 
 } // namespace orv

@@ -1,9 +1,8 @@
 #include "ui/history/HistoryPanelView.h"
 
 #include "ai/ConversationTitleStore.h"
-#include "app/AppState.h"
-#include "app/ContentStores.h"
 #include "app/HistoryState.h"
+#include "app/TabListState.h"
 #include "config/HistoryStore.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/ScaledFont.h"
@@ -11,6 +10,7 @@
 #include "ui/history/HistoryGroupList.h"
 #include "ui/history/HistoryModalView.h"
 #include "ui/history/HistoryPanelLogic.h"
+#include "ui/history/HistoryTabWatch.h"
 #include "ui/history/HistoryWidgets.h"
 
 #include <QHBoxLayout>
@@ -75,9 +75,9 @@ bool askBeforeClearing(QWidget *parent)
 
 } // namespace
 
-HistoryPanelView::HistoryPanelView(AppState &state, ConversationTitleStore &titles, Replay onReplay,
-                                   std::function<void()> onClose, QWidget *parent, TimerSource *timers)
-    : QWidget(parent), m_state(state), m_titles(titles), m_onReplay(std::move(onReplay)),
+HistoryPanelView::HistoryPanelView(Services services, Replay onReplay, std::function<void()> onClose,
+                                   QWidget *parent, TimerSource *timers)
+    : QWidget(parent), m_services(services), m_onReplay(std::move(onReplay)),
       m_onClose(std::move(onClose)), m_confirmClear(askBeforeClearing), m_width(HistoryPanelLogic::kStartWidth)
 {
     setObjectName(u"historyPanel"_s);
@@ -144,7 +144,8 @@ HistoryPanelView::HistoryPanelView(AppState &state, ConversationTitleStore &titl
     empty->addWidget(emptyText, 0, Qt::AlignHCenter);
     empty->addStretch(1);
     m_content->addWidget(m_empty);
-    m_list = new HistoryGroupList(4, QMargins(0, 4, 0, 4), m_onReplay, state.contents().clipboard(), contentBox, timers);
+    m_list =
+        new HistoryGroupList(4, QMargins(0, 4, 0, 4), m_onReplay, services.clipboard, contentBox, timers);
     m_content->addWidget(m_list);
     column->addWidget(contentBox, 1);
     row->addWidget(m_column);
@@ -154,9 +155,10 @@ HistoryPanelView::HistoryPanelView(AppState &state, ConversationTitleStore &titl
     m_handle->installEventFilter(this);
     row->addWidget(m_handle);
 
-    connect(&state.history(), &HistoryState::historyChanged, this, &HistoryPanelView::refresh);
-    connect(&state, &AppState::tabListChanged, this, &HistoryPanelView::refresh);
-    connect(&titles, &ConversationTitleStore::titlesChanged, this, &HistoryPanelView::refresh);
+    m_tabWatch = new HistoryTabWatch(services.tabs, this);
+    connect(m_tabWatch, &HistoryTabWatch::changed, this, &HistoryPanelView::refresh);
+    connect(&services.history, &HistoryState::historyChanged, this, &HistoryPanelView::refresh);
+    connect(&services.titles, &ConversationTitleStore::titlesChanged, this, &HistoryPanelView::refresh);
     applyWidth();
     refresh();
 }
@@ -169,20 +171,22 @@ HistoryPanelView::~HistoryPanelView()
 
 void HistoryPanelView::refresh()
 {
-    const QList<HistoryEntry> &history = m_state.history().entries();
+    const QList<HistoryEntry> &history = m_services.history.entries();
     m_clear->setVisible(!history.isEmpty());
     if (history.isEmpty()) {
         m_content->setCurrentWidget(m_empty);
-        m_list->setGroups({}, m_state.activeTabId());
+        m_list->setGroups({}, m_services.tabs.activeTabId());
+        m_tabWatch->drew({});
         return;
     }
     QHash<QUuid, QString> conversationTitles;
-    const auto records = m_titles.titles();
+    const auto records = m_services.titles.titles();
     for (auto it = records.cbegin(); it != records.cend(); ++it)
         conversationTitles.insert(it.key(), it->title);
-    m_list->setGroups(HistoryPanelLogic::groups(history, QString(), HistoryPanelLogic::tabTitles(m_state.tabs()),
-                                                conversationTitles),
-                      m_state.activeTabId());
+    const QList<HistoryGroup> groups = HistoryPanelLogic::groups(
+        history, QString(), HistoryPanelLogic::tabTitles(m_services.tabs.tabs()), conversationTitles);
+    m_list->setGroups(groups, m_services.tabs.activeTabId());
+    m_tabWatch->drew(groups);
     m_content->setCurrentWidget(m_list);
 }
 
@@ -204,16 +208,16 @@ void HistoryPanelView::showModal()
         m_modal->raise();
         return;
     }
-    m_modal = new HistoryModalView(m_state, m_titles, m_onReplay, window());
+    m_modal = new HistoryModalView(m_services, m_onReplay, window());
     m_modal->setAttribute(Qt::WA_DeleteOnClose);
     m_modal->open();
 }
 
 void HistoryPanelView::clearHistory()
 {
-    if (m_state.history().entries().isEmpty() || (m_confirmClear && !m_confirmClear(this)))
+    if (m_services.history.entries().isEmpty() || (m_confirmClear && !m_confirmClear(this)))
         return;
-    m_state.history().clear();
+    m_services.history.clear();
 }
 
 bool HistoryPanelView::eventFilter(QObject *watched, QEvent *event)

@@ -3,8 +3,9 @@
 // (asks first), "Expandir" (the history window) and a close button; the history
 // grouped by conversation, the active tab's group first expanded and tinted; a 5-pixel
 // handle that resizes it between 200 and 500 pixels (280 each time it is shown).
-// Redraws when the history, the tabs or a conversation title change. The root view
-// supplies the replay and close actions. GUI thread only.
+// Redraws when the history or a conversation title changes, when another tab is
+// selected and when a tab its groups are named after changes. The root view supplies
+// the replay and close actions. GUI thread only.
 #include "models/HistoryEntry.h"
 #include "ui/history/HistoryModalView.h"
 
@@ -19,20 +20,20 @@ class QToolButton;
 
 namespace orv {
 
-class AppState;
-class ConversationTitleStore;
 class HistoryGroupList;
+class HistoryTabWatch;
 class TimerSource;
 
 class HistoryPanelView : public QWidget {
     Q_OBJECT
 public:
+    using Services = HistoryModalView::Services;
     using Replay = std::function<void(const HistoryEntry &)>;
     // Answers whether the history may be cleared; the default asks in a message box.
     using ConfirmClear = std::function<bool(QWidget *parent)>;
 
     // `timers`: where the rows tell a click from a double click; the system's when none.
-    HistoryPanelView(AppState &state, ConversationTitleStore &titles, Replay onReplay, std::function<void()> onClose,
+    HistoryPanelView(Services services, Replay onReplay, std::function<void()> onClose,
                      QWidget *parent = nullptr, TimerSource *timers = nullptr);
     ~HistoryPanelView() override;
 
@@ -61,8 +62,7 @@ protected:
 private:
     void applyWidth();
 
-    AppState &m_state;
-    ConversationTitleStore &m_titles;
+    Services m_services;
     Replay m_onReplay;
     std::function<void()> m_onClose;
     ConfirmClear m_confirmClear;
@@ -77,6 +77,7 @@ private:
     QWidget *m_empty = nullptr;
     HistoryGroupList *m_list = nullptr;
     QWidget *m_handle = nullptr;
+    HistoryTabWatch *m_tabWatch = nullptr;
     QPointer<HistoryModalView> m_modal;
     double m_dragStartX = 0;
 };

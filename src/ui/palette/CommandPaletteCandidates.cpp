@@ -52,11 +52,16 @@ const QList<CommandPaletteItem> &actions()
     return list;
 }
 
+CommandPaletteItem tab(const TerminalTab &tab)
+{
+    return make(Kind::tab, uuidText(tab.id), tab.title, tab.currentDirectory);
+}
+
 QList<CommandPaletteItem> tabs(const QList<TerminalTab> &tabs)
 {
     QList<CommandPaletteItem> items;
-    for (const TerminalTab &tab : tabs)
-        items.append(make(Kind::tab, uuidText(tab.id), tab.title, tab.currentDirectory));
+    for (const TerminalTab &t : tabs)
+        items.append(tab(t));
     return items;
 }
 

@@ -28,6 +28,7 @@ constexpr int kMaxResults = 30;
 // The sixteen fixed application actions.
 const QList<CommandPaletteItem> &actions();
 
+CommandPaletteItem tab(const TerminalTab &tab);
 QList<CommandPaletteItem> tabs(const QList<TerminalTab> &tabs);
 QList<CommandPaletteItem> workspaces(const QList<OrvWorkspace> &workspaces);
 QList<CommandPaletteItem> routines(const QList<PaletteRoutine> &routines);

@@ -1,10 +1,10 @@
 #include "ui/palette/CommandPaletteLogic.h"
 
-#include "app/AppState.h"
-#include "app/WorkspaceState.h"
+#include "app/TabListState.h"
 #include "config/OrvWorkspaceStore.h"
 #include "models/CommandPaletteIndex.h"
 #include "platform/Graphemes.h"
+#include "platform/Uuid.h"
 #include "terminal/TerminalBlockRecorder.h"
 #include "terminal/TerminalSessionManager.h"
 #include "ui/palette/CommandPaletteCandidates.h"
@@ -12,16 +12,26 @@
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+
 namespace orv {
 
-CommandPaletteLogic::CommandPaletteLogic(AppState &state, CommandPaletteSources sources,
+CommandPaletteLogic::CommandPaletteLogic(CommandPaletteServices services, CommandPaletteSources sources,
                                          std::function<void()> onDismiss, QObject *parent)
-    : QObject(parent), m_state(state), m_sources(sources), m_runner(state, std::move(sources)),
+    : QObject(parent), m_services(services), m_sources(sources), m_runner(services.run, std::move(sources)),
       m_onDismiss(std::move(onDismiss)), m_symbolPause(this, [this] { startLookup(); }, m_sources.timers)
 {
     m_symbolPause.setInterval(kSymbolPause);
-    connect(&state, &AppState::tabListChanged, this, &CommandPaletteLogic::rank);
-    connect(&state.workspaces().store(), &OrvWorkspaceStore::workspacesChanged, this, &CommandPaletteLogic::rank);
+    m_tabRows = CommandPaletteCandidates::tabs(services.tabList.tabs());
+    TabListState *tabs = &services.tabList;
+    connect(tabs, &TabListState::tabInserted, this, &CommandPaletteLogic::onTabInserted);
+    connect(tabs, &TabListState::tabRemoved, this, &CommandPaletteLogic::onTabRemoved);
+    connect(tabs, &TabListState::tabChanged, this, &CommandPaletteLogic::onTabChanged);
+    connect(tabs, &TabListState::tabMoved, this, &CommandPaletteLogic::onTabMoved);
+    connect(tabs, &TabListState::tabsReset, this, &CommandPaletteLogic::resetTabRows);
+    // The blocks listed are the selected tab's.
+    connect(tabs, &TabListState::activeTabIdChanged, this, &CommandPaletteLogic::rank);
+    connect(&services.workspaces, &OrvWorkspaceStore::workspacesChanged, this, &CommandPaletteLogic::rank);
     rank();
 }
 
@@ -33,16 +43,16 @@ CommandPaletteLogic::~CommandPaletteLogic()
 QList<CommandPaletteItem> CommandPaletteLogic::items() const
 {
     namespace C = CommandPaletteCandidates;
-    QList<CommandPaletteItem> all = C::tabs(m_state.tabs());
+    QList<CommandPaletteItem> all = m_tabRows;
     all += C::actions();
-    all += C::workspaces(m_state.workspaces().store().workspaces());
+    all += C::workspaces(m_services.workspaces.workspaces());
     if (m_sources.routines)
         all += C::routines(m_sources.routines());
     if (m_sources.snippets)
         all += C::snippets(m_sources.snippets());
     // Only a shell that already runs: the palette never starts one.
-    if (const auto tabId = m_state.activeTabId()) {
-        if (const auto session = m_state.sessionManager().find(*tabId); session && session->blockRecorder())
+    if (const auto tabId = m_services.tabList.activeTabId()) {
+        if (const auto session = m_services.sessions.find(*tabId); session && session->blockRecorder())
             all += C::blocks(session->blockRecorder()->blocks());
     }
     if (m_sources.skills)
@@ -56,6 +66,65 @@ void CommandPaletteLogic::rank()
 {
     m_results = CommandPaletteIndex::search(m_query, items() + m_symbols, CommandPaletteCandidates::kMaxResults);
     Q_EMIT resultsChanged();
+}
+
+// ---- Tab rows --------------------------------------------------------------------------
+
+qsizetype CommandPaletteLogic::tabRowIndex(const QUuid &id) const
+{
+    const QString rowId = CommandPaletteItem::prefix(CommandPaletteItem::Kind::tab) + uuidText(id);
+    for (qsizetype i = 0; i < m_tabRows.size(); ++i) {
+        if (m_tabRows.at(i).id == rowId)
+            return i;
+    }
+    return -1;
+}
+
+void CommandPaletteLogic::onTabInserted(qsizetype index, const QUuid &id)
+{
+    const std::optional<TerminalTab> tab = m_services.tabList.tab(id);
+    if (!tab)
+        return;
+    m_tabRows.insert(std::clamp(index, qsizetype(0), m_tabRows.size()), CommandPaletteCandidates::tab(*tab));
+    rank();
+}
+
+void CommandPaletteLogic::onTabRemoved(const QUuid &id)
+{
+    const qsizetype at = tabRowIndex(id);
+    if (at < 0)
+        return;
+    m_tabRows.removeAt(at);
+    rank();
+}
+
+void CommandPaletteLogic::onTabChanged(const QUuid &id)
+{
+    const std::optional<TerminalTab> tab = m_services.tabList.tab(id);
+    const qsizetype at = tabRowIndex(id);
+    if (!tab || at < 0)
+        return;
+    const CommandPaletteItem row = CommandPaletteCandidates::tab(*tab);
+    CommandPaletteItem &shown = m_tabRows[at];
+    if (row.title == shown.title && row.subtitle == shown.subtitle)
+        return; // what changed is not on the row
+    shown = row;
+    rank();
+}
+
+void CommandPaletteLogic::onTabMoved(const QUuid &id, qsizetype index)
+{
+    const qsizetype at = tabRowIndex(id);
+    if (at < 0)
+        return;
+    m_tabRows.move(at, std::clamp(index, qsizetype(0), m_tabRows.size() - 1));
+    rank();
+}
+
+void CommandPaletteLogic::resetTabRows()
+{
+    m_tabRows = CommandPaletteCandidates::tabs(m_services.tabList.tabs());
+    rank();
 }
 
 void CommandPaletteLogic::setQuery(const QString &query)
@@ -133,7 +202,7 @@ void CommandPaletteLogic::setSymbols(QList<CommandPaletteItem> symbols)
 void CommandPaletteLogic::updateSymbols()
 {
     cancelLookup();
-    const auto tab = m_state.activeTab();
+    const auto tab = m_services.tabList.activeTab();
     if (Graphemes::count(m_query) < 2 || !tab) {
         m_symbols.clear(); // rank() follows in setQuery
         return;

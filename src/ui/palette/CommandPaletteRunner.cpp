@@ -1,8 +1,8 @@
 #include "ui/palette/CommandPaletteRunner.h"
 
 #include "app/AgentSessions.h"
-#include "app/AppState.h"
 #include "app/PanelState.h"
+#include "app/TabOperations.h"
 #include "config/ConfigStore.h"
 #include "config/GeneralSettings.h"
 #include "models/TabMode.h"
@@ -19,8 +19,8 @@ std::optional<QUuid> uuidAfter(const QString &id, qsizetype prefixLength)
 
 } // namespace
 
-CommandPaletteRunner::CommandPaletteRunner(AppState &state, CommandPaletteSources sources)
-    : m_state(&state), m_sources(std::move(sources))
+CommandPaletteRunner::CommandPaletteRunner(PaletteRunServices services, CommandPaletteSources sources)
+    : m_services(services), m_sources(std::move(sources))
 {
 }
 
@@ -50,29 +50,29 @@ std::optional<QString> CommandPaletteRunner::symbolPath(const QString &id)
 
 void CommandPaletteRunner::typeCommand(const QString &command) const
 {
-    RecordedCommandGate(*m_state, m_sources.confirmRecordedCommand).run(command);
+    RecordedCommandGate(m_services.tabs, m_services.panels, m_sources.confirmRecordedCommand).run(command);
 }
 
 void CommandPaletteRunner::perform(const CommandPaletteItem &item) const
 {
     using Kind = CommandPaletteItem::Kind;
-    AppState &state = *m_state;
+    TabOperations &tabs = m_services.tabs;
     switch (item.kind) {
     case Kind::tab:
         if (const auto id = uuidAfter(QString(item.id).remove(QStringLiteral("tab:")), 0))
-            state.selectTab(*id);
+            tabs.selectTab(*id);
         return;
     case Kind::block:
     case Kind::historyCommand: typeCommand(item.title); return;
-    case Kind::skill: state.agents().submitOrEnqueue(item.title, {}); return;
+    case Kind::skill: m_services.agents.submitOrEnqueue(item.title, {}); return;
     case Kind::action: runAction(item.id); return;
     case Kind::symbol:
         if (const auto path = symbolPath(item.id))
-            state.openTab(TabMode::textEditor, *path);
+            tabs.openTab(TabMode::textEditor, *path);
         return;
     case Kind::workspace:
         if (const auto id = uuidAfter(item.id, 10))
-            state.resumeWorkspace(*id);
+            tabs.resumeWorkspace(*id);
         return;
     case Kind::routine:
         if (const auto id = uuidAfter(item.id, 8); id && m_sources.startRoutine)
@@ -87,26 +87,27 @@ void CommandPaletteRunner::perform(const CommandPaletteItem &item) const
 
 void CommandPaletteRunner::runAction(const QString &id) const
 {
-    AppState &state = *m_state;
-    PanelState &panels = state.panels();
+    TabOperations &tabs = m_services.tabs;
+    PanelState &panels = m_services.panels;
+    const ConfigStore &config = m_services.config;
     const QString name = id.startsWith(QStringLiteral("action:")) ? id.mid(7) : QString();
     if (name == u"newTerminal") {
-        if (state.configStore().get(Settings::askDirectoryOnNewTab))
+        if (config.get(Settings::askDirectoryOnNewTab))
             panels.setIsShowingDirectoryPicker(true);
         else
-            state.openTab(TabMode::terminal, state.configStore().get(Settings::defaultDirectory), true);
+            tabs.openTab(TabMode::terminal, config.get(Settings::defaultDirectory), true);
     } else if (name == u"newExplorer") {
-        const auto active = state.activeTab();
-        state.openTab(TabMode::explorer, active ? active->currentDirectory : state.configStore().get(Settings::defaultDirectory),
-                             false);
+        const auto active = tabs.activeTab();
+        tabs.openTab(TabMode::explorer,
+                     active ? active->currentDirectory : config.get(Settings::defaultDirectory), false);
     } else if (name == u"git") {
-        state.openTab(TabMode::git, std::nullopt, false);
+        tabs.openTab(TabMode::git, std::nullopt, false);
     } else if (name == u"timeline") {
-        state.openTab(TabMode::timeline);
+        tabs.openTab(TabMode::timeline);
     } else if (name == u"cockpit") {
-        state.openTab(TabMode::cockpit);
+        tabs.openTab(TabMode::cockpit);
     } else if (name == u"settings") {
-        state.openSettingsTab(SettingsPane::providers);
+        tabs.openSettingsTab(SettingsPane::providers);
     } else if (name == u"fileSearch") {
         panels.setIsShowingGlobalSearch(true);
     } else if (name == u"workspaces") {

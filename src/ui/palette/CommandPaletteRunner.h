@@ -1,12 +1,14 @@
 #pragma once
 // What choosing a palette row does: the palette closes first, then the item is
-// performed by its kind through the application state and the palette's sources. A
-// malformed id (no UUID after the prefix, a symbol id without a path) does nothing.
+// performed by its kind through the tab operations, the panels, the agent sessions
+// and the palette's sources. A malformed id (no UUID after the prefix, a symbol id
+// without a path) does nothing.
 // A command typed again (a block or a history line) goes through the recorded-command
 // gate, as a search result does: a blocked line is not typed and its reason shows in
 // the window's status line, and one above read-only is typed only once the user said
 // yes. GUI thread.
 #include "models/CommandPaletteItem.h"
+#include "ui/palette/CommandPaletteServices.h"
 #include "ui/palette/CommandPaletteSources.h"
 
 #include <functional>
@@ -14,11 +16,9 @@
 
 namespace orv {
 
-class AppState;
-
 class CommandPaletteRunner {
 public:
-    CommandPaletteRunner(AppState &state, CommandPaletteSources sources);
+    CommandPaletteRunner(PaletteRunServices services, CommandPaletteSources sources);
 
     // Calls `dismiss` first. Safe when `dismiss` destroys whatever holds this runner:
     // the work goes on with a copy.
@@ -34,7 +34,7 @@ private:
     void perform(const CommandPaletteItem &item) const;
     void typeCommand(const QString &command) const;
 
-    AppState *m_state;
+    PaletteRunServices m_services;
     CommandPaletteSources m_sources;
 };
 

@@ -1,8 +1,6 @@
 #include "ui/palette/CommandPaletteSources.h"
 
-#include "app/AreaServices.h"
 #include "app/AgentSessions.h"
-#include "app/AppState.h"
 #include "app/ContentStores.h"
 #include "app/HistoryState.h"
 #include "config/RoutineStore.h"
@@ -11,11 +9,12 @@
 
 namespace orv {
 
-CommandPaletteSources CommandPaletteSources::standard(AppState &state)
+CommandPaletteSources CommandPaletteSources::standard(ContentStores &contents, HistoryState &history,
+                                                      AgentSessions &agents, CodebaseIndex &codebase)
 {
     CommandPaletteSources sources;
-    RoutineStore *routines = &state.contents().routines();
-    SnippetStore *snippets = &state.contents().snippets();
+    RoutineStore *routines = &contents.routines();
+    SnippetStore *snippets = &contents.snippets();
     sources.routines = [routines] {
         QList<PaletteRoutine> list;
         for (const Routine &r : routines->routines())
@@ -28,20 +27,20 @@ CommandPaletteSources CommandPaletteSources::standard(AppState &state)
             list.append({s.id, s.title, s.body});
         return list;
     };
-    sources.skills = [skills = &state.contents().skills()] {
+    sources.skills = [skills = &contents.skills()] {
         QList<PaletteSkill> list;
         for (const Skill &s : skills->skills())
             list.append({s.name, s.instruction});
         return list;
     };
-    sources.historyCommands = [history = &state.history()] {
+    sources.historyCommands = [log = &history] {
         QList<QStringList> list;
-        list.reserve(history->entries().size());
-        for (const HistoryEntry &entry : history->entries())
+        list.reserve(log->entries().size());
+        for (const HistoryEntry &entry : log->entries())
             list.append(entry.commands);
         return list;
     };
-    sources.startRoutine = [runs = &state.agents(), routines](const QUuid &id) {
+    sources.startRoutine = [runs = &agents, routines](const QUuid &id) {
         const std::optional<Routine> routine = routines->routine(id);
         if (!routine)
             return false; // deleted since the list was built
@@ -49,7 +48,7 @@ CommandPaletteSources CommandPaletteSources::standard(AppState &state)
         return true;
     };
     sources.copySnippet = [snippets](const QUuid &id) { snippets->copyToClipboard(id); };
-    sources.findSymbols = [index = &state.areas().codebaseIndex()](const QString &query, const QString &root, int limit) {
+    sources.findSymbols = [index = &codebase](const QString &query, const QString &root, int limit) {
         index->build(root);
         return index->search(query, root, limit);
     };

@@ -1,5 +1,5 @@
 #pragma once
-// What the command palette lists and does beyond the application state: the stores of
+// What the command palette lists and does beyond its services: the stores of
 // routines, snippets, skills and the history, the code-symbol lookup, and the few
 // operation that lives above the state (the file comparison). Each
 // is a small function so that a store joins by setting one member; an empty member
@@ -16,7 +16,9 @@
 
 namespace orv {
 
-class AppState;
+class AgentSessions;
+class ContentStores;
+class HistoryState;
 class TimerSource;
 
 struct PaletteRoutine {
@@ -64,7 +66,8 @@ struct CommandPaletteSources {
     TimerSource *timers = nullptr;
 
     // The stores and services of the application.
-    static CommandPaletteSources standard(AppState &state);
+    static CommandPaletteSources standard(ContentStores &contents, HistoryState &history,
+                                          AgentSessions &agents, CodebaseIndex &codebase);
 };
 
 } // namespace orv

@@ -140,10 +140,10 @@ QString CommandPaletteView::iconName(Kind kind)
     return {};
 }
 
-CommandPaletteView::CommandPaletteView(AppState &state, CommandPaletteSources sources,
+CommandPaletteView::CommandPaletteView(CommandPaletteServices services, CommandPaletteSources sources,
                                        std::function<void()> onDismiss, QWidget *parent)
     : QWidget(parent),
-      m_logic(std::make_unique<CommandPaletteLogic>(state, std::move(sources), std::move(onDismiss)))
+      m_logic(std::make_unique<CommandPaletteLogic>(services, std::move(sources), std::move(onDismiss)))
 {
     setObjectName(QStringLiteral("commandPalette"));
     setFixedSize(kSize);

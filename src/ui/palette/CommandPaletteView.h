@@ -5,6 +5,7 @@
 // rules live in CommandPaletteLogic; this widget lays out and forwards keys and
 // clicks. The host places it and removes it when `onDismiss` hides it. GUI thread.
 #include "models/CommandPaletteItem.h"
+#include "ui/palette/CommandPaletteServices.h"
 #include "ui/palette/CommandPaletteSources.h"
 
 #include <QWidget>
@@ -19,7 +20,6 @@ class QVBoxLayout;
 
 namespace orv {
 
-class AppState;
 class CommandPaletteLogic;
 
 class CommandPaletteView : public QWidget {
@@ -27,8 +27,8 @@ class CommandPaletteView : public QWidget {
 public:
     static constexpr QSize kSize{620, 440};
 
-    CommandPaletteView(AppState &state, CommandPaletteSources sources, std::function<void()> onDismiss,
-                       QWidget *parent = nullptr);
+    CommandPaletteView(CommandPaletteServices services, CommandPaletteSources sources,
+                       std::function<void()> onDismiss, QWidget *parent = nullptr);
     ~CommandPaletteView() override;
 
     CommandPaletteLogic &logic() const { return *m_logic; }

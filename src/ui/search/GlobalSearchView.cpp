@@ -3,8 +3,8 @@
 #include "app/ContentStores.h"
 #include "platform/DisplayFormat.h"
 
-#include "app/AppState.h"
 #include "app/PanelState.h"
+#include "app/TabOperations.h"
 #include "app/WorkspaceState.h"
 #include "config/OrvWorkspaceStore.h"
 #include "config/ShelfStore.h"
@@ -161,8 +161,8 @@ std::optional<std::pair<qsizetype, qsizetype>> GlobalSearchView::highlightRange(
     return std::pair<qsizetype, qsizetype>(at, std::min(query.size(), name.size() - at));
 }
 
-GlobalSearchView::GlobalSearchView(AppState &state, std::function<void()> onDismiss, QWidget *parent)
-    : QWidget(parent), m_state(state), m_onDismiss(std::move(onDismiss))
+GlobalSearchView::GlobalSearchView(Services services, std::function<void()> onDismiss, QWidget *parent)
+    : QWidget(parent), m_services(services), m_onDismiss(std::move(onDismiss))
 {
     setObjectName(u"globalSearch"_s);
     setGeometry(parent->rect());
@@ -301,16 +301,17 @@ void GlobalSearchView::updateContextResults(const QString &text)
         refresh();
         return;
     }
-    const ContentStores &stores = m_state.contents();
+    const ContentStores &stores = m_services.contents;
     QStringList favorites;
     for (const FavoriteItem &f : stores.favorites().favorites())
         favorites.append(f.path);
-    const std::optional<TerminalTab> tab = m_state.activeTab();
-    const QStringList roots = UnifiedSearch::authorizedRoots(
-        m_state.workspaces().activeWorkspace(), tab ? std::optional(tab->currentDirectory) : std::nullopt, favorites);
+    const std::optional<TerminalTab> tab = m_services.tabs.activeTab();
+    const QStringList roots =
+        UnifiedSearch::authorizedRoots(m_services.workspaces.activeWorkspace(),
+                                       tab ? std::optional(tab->currentDirectory) : std::nullopt, favorites);
     const QList<UnifiedSearchResult> local =
         UnifiedSearch::searchLocal(query, kLocalLimit, stores.skills().skills(), stores.snippets().snippets(),
-                                   m_state.workspaces().store().workspaces(), stores.shelf().items());
+                                   m_services.workspaces.store().workspaces(), stores.shelf().items());
     auto cancelled = std::make_shared<std::atomic_bool>(false);
     m_contextCancelled = cancelled;
     const quint64 generation = m_contextGeneration;
@@ -338,7 +339,7 @@ void GlobalSearchView::updateContextResults(const QString &text)
                 return UnifiedSearch::searchFiles(query, roots, kFileLimit, [cancelled] { return cancelled->load(); });
             }));
         });
-        blocks->setFuture(m_state.contents().blocks().loadAll(200));
+        blocks->setFuture(m_services.contents.blocks().loadAll(200));
     });
 }
 
@@ -536,7 +537,7 @@ void GlobalSearchView::openResult(const FileSearchEngine::FileSearchResult &resu
 {
     const QString folder = result.isDirectory ? result.path : QFileInfo(result.path).absolutePath();
     m_onDismiss();
-    m_state.openTab(TabMode::explorer, folder, false);
+    m_services.tabs.openTab(TabMode::explorer, folder, false);
 }
 
 void GlobalSearchView::runContext(const UnifiedSearchResult &result)
@@ -546,24 +547,25 @@ void GlobalSearchView::runContext(const UnifiedSearchResult &result)
     switch (result.action.kind) {
     case K::openFile:
         if (TextFileTypes::shouldOpenInternally(result.action.text)) {
-            m_state.openTab(TabMode::textEditor, result.action.text);
+            m_services.tabs.openTab(TabMode::textEditor, result.action.text);
         } else {
-            m_state.openTab(TabMode::explorer, QFileInfo(result.action.text).absolutePath(), false);
-            m_state.panels().setPendingRevealPath(result.action.text);
+            m_services.tabs.openTab(TabMode::explorer, QFileInfo(result.action.text).absolutePath(), false);
+            m_services.panels.setPendingRevealPath(result.action.text);
         }
         break;
     case K::openFolder:
-        m_state.openTab(TabMode::explorer, result.action.text, false);
+        m_services.tabs.openTab(TabMode::explorer, result.action.text, false);
         break;
     case K::insertCommand:
-        RecordedCommandGate(m_state, RecordedCommandGate::dialog(parentWidget())).run(result.action.text);
+        RecordedCommandGate(m_services.tabs, m_services.panels, RecordedCommandGate::dialog(parentWidget()))
+            .run(result.action.text);
         break;
     case K::copyText:
-        m_state.contents().clipboard().copyText(result.action.text);
-        m_state.panels().showTransientStatus(u"Copiado"_s);
+        m_services.contents.clipboard().copyText(result.action.text);
+        m_services.panels.showTransientStatus(u"Copiado"_s);
         break;
     case K::resumeWorkspace:
-        m_state.resumeWorkspace(result.action.workspaceId);
+        m_services.tabs.resumeWorkspace(result.action.workspaceId);
         break;
     }
 }

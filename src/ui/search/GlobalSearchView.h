@@ -23,8 +23,11 @@ class QToolButton;
 
 namespace orv {
 
-class AppState;
+class ContentStores;
 class GlobalSearchResultList;
+class PanelState;
+class TabOperations;
+class WorkspaceState;
 
 class GlobalSearchView : public QWidget {
     Q_OBJECT
@@ -34,8 +37,16 @@ public:
     static constexpr int kBlockLimit = 10;
     static constexpr int kFileLimit = 20;
 
+    // What the panel searches and what its rows open.
+    struct Services {
+        TabOperations &tabs;
+        PanelState &panels;
+        WorkspaceState &workspaces;
+        ContentStores &contents;
+    };
+
     // Covers `parent` entirely and follows its size.
-    GlobalSearchView(AppState &state, std::function<void()> onDismiss, QWidget *parent);
+    GlobalSearchView(Services services, std::function<void()> onDismiss, QWidget *parent);
     ~GlobalSearchView() override;
 
     FileSearchEngine &engine() { return m_engine; }
@@ -77,7 +88,7 @@ private:
     std::optional<Selection> rowAt(int position) const;
     void refresh();
 
-    AppState &m_state;
+    Services m_services;
     std::function<void()> m_onDismiss;
     FileSearchEngine m_engine;
     // Set by Up, Down or a click; none: the first row.

@@ -1,7 +1,7 @@
 #include "ui/search/RecordedCommandGate.h"
 
-#include "app/AppState.h"
 #include "app/PanelState.h"
+#include "app/TabOperations.h"
 #include "models/ApprovalMode.h"
 #include "safety/CommandGuard.h"
 #include "safety/SecretRedactor.h"
@@ -26,31 +26,34 @@ using namespace Qt::StringLiterals;
 
 namespace orv {
 
-RecordedCommandGate::RecordedCommandGate(AppState &state, Ask ask) : m_state(&state), m_ask(std::move(ask)) {}
+RecordedCommandGate::RecordedCommandGate(TabOperations &tabs, PanelState &panels, Ask ask)
+    : m_tabs(&tabs), m_panels(&panels), m_ask(std::move(ask))
+{
+}
 
 void RecordedCommandGate::run(const QString &line) const
 {
     // A recorded line keeps its secrets masked: typed again it would run with the mark
     // in place of the value.
     if (line.contains(SecretRedactor::mark)) {
-        m_state->panels().showTransientStatus(kMaskedLine);
+        m_panels->showTransientStatus(kMaskedLine);
         return;
     }
     const CommandGuard::GuardResult answer = CommandGuard().evaluate(line, ApprovalMode::riskBased);
     if (answer.isBlocked) {
-        m_state->panels().showTransientStatus(answer.blockReason.value_or(CommandGuard::blockedReason));
+        m_panels->showTransientStatus(answer.blockReason.value_or(CommandGuard::blockedReason));
         return;
     }
     if (answer.classifiedRisk == RiskLevel::readOnly) {
-        m_state->sendTerminalCommand(line);
+        m_tabs->sendTerminalCommand(line);
         return;
     }
     if (!m_ask)
         return;
-    // The state outlives every window that asks; the line is the one that was shown.
-    m_ask(line, answer.riskReason, [state = m_state, line](bool run) {
+    // The tab operations outlive every window that asks; the line is the one that was shown.
+    m_ask(line, answer.riskReason, [tabs = m_tabs, line](bool run) {
         if (run)
-            state->sendTerminalCommand(line);
+            tabs->sendTerminalCommand(line);
     });
 }
 

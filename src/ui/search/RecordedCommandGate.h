@@ -10,7 +10,8 @@ class QWidget;
 
 namespace orv {
 
-class AppState;
+class PanelState;
+class TabOperations;
 
 class RecordedCommandGate {
 public:
@@ -26,8 +27,9 @@ public:
     static inline const QString kMaskedLine =
         QStringLiteral("Este comando foi guardado com um segredo oculto e não pode ser executado de novo.");
 
-    // An empty `ask` is a no to every line above read-only.
-    RecordedCommandGate(AppState &state, Ask ask);
+    // `tabs` types the line into the selected tab's shell; `panels` shows why a line was
+    // refused. An empty `ask` is a no to every line above read-only.
+    RecordedCommandGate(TabOperations &tabs, PanelState &panels, Ask ask);
 
     void run(const QString &line) const;
 
@@ -36,7 +38,8 @@ public:
     static Ask dialog(QWidget *parent);
 
 private:
-    AppState *m_state;
+    TabOperations *m_tabs;
+    PanelState *m_panels;
     Ask m_ask;
 };
 

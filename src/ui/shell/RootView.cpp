@@ -819,7 +819,9 @@ void RootView::updateHistoryPanel()
     if (show && !m_historyPanel) {
         m_historyDivider = dividerLine(Qt::Vertical, this);
         m_historyPanel = new HistoryPanelView(
-            m_state, m_state.areas().conversationTitles(), [this](const HistoryEntry &entry) { replayHistoryEntry(entry); },
+            {m_state.history(), m_state.tabList(), m_state.areas().conversationTitles(),
+             m_state.contents().clipboard()},
+            [this](const HistoryEntry &entry) { replayHistoryEntry(entry); },
             [this] { m_state.panels().setIsShowingHistory(false); }, this);
         m_mainRow->addWidget(m_historyDivider);
         m_mainRow->addWidget(m_historyPanel);
@@ -881,7 +883,9 @@ void RootView::updateAutomationsSheet()
 void RootView::replayHistoryEntry(const HistoryEntry &entry)
 {
     setShowWelcome(false);
-    HistoryReplay::replay(entry, m_state.agents(), RecordedCommandGate(m_state, RecordedCommandGate::dialog(this)));
+    HistoryReplay::replay(entry, m_state.agents(),
+                          RecordedCommandGate(m_state.tabOperations(), m_state.panels(),
+                                              RecordedCommandGate::dialog(this)));
 }
 
 void RootView::onCompareFlagChanged()
@@ -949,7 +953,8 @@ void RootView::onCommandPaletteFlagChanged()
     }
     if (m_palette)
         return;
-    CommandPaletteSources sources = CommandPaletteSources::standard(m_state);
+    CommandPaletteSources sources = CommandPaletteSources::standard(
+        m_state.contents(), m_state.history(), m_state.agents(), m_state.areas().codebaseIndex());
     sources.openCompare = [state = &m_state] {
         FileCompareLogic::openCompare(state->panels(), state->filePicker(), std::nullopt);
     };
@@ -959,7 +964,12 @@ void RootView::onCommandPaletteFlagChanged()
     sources.confirmRecordedCommand = RecordedCommandGate::dialog(this);
     PanelState *panels = &m_state.panels();
     // Each opening starts afresh: an empty query, the first row, no symbols.
-    m_palette = new CommandPaletteView(m_state, std::move(sources),
+    const CommandPaletteServices services{
+        {m_state.tabOperations(), m_state.panels(), m_state.agents(), m_state.configStore()},
+        m_state.tabList(),
+        m_state.workspaces().store(),
+        m_state.sessionManager()};
+    m_palette = new CommandPaletteView(services, std::move(sources),
                                        [panels] { panels->setIsShowingCommandPalette(false); }, this);
     placeCommandPalette();
     m_palette->show();
@@ -1106,7 +1116,9 @@ void RootView::onGlobalSearchFlagChanged()
     if (m_globalSearch || !isVisible())
         return;
     // A new panel for each opening: empty field, empty lists.
-    auto *overlay = new GlobalSearchView(m_state, [this] { m_state.panels().setIsShowingGlobalSearch(false); }, this);
+    auto *overlay = new GlobalSearchView({m_state.tabOperations(), m_state.panels(), m_state.workspaces(),
+                                          m_state.contents()},
+                                         [this] { m_state.panels().setIsShowingGlobalSearch(false); }, this);
     m_globalSearch = overlay;
     overlay->show();
     overlay->raise();

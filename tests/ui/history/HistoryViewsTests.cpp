@@ -61,8 +61,10 @@ public:
     void openPanel()
     {
         panel = std::make_unique<HistoryPanelView>(
-            *state, *titles, [this](const HistoryEntry &e) { replayed.append(e.userInput); },
-            [this] { ++closed; }, nullptr, rowTimers);
+            HistoryPanelView::Services{state->history(), state->tabList(), *titles,
+                                       state->contents().clipboard()},
+            [this](const HistoryEntry &e) { replayed.append(e.userInput); }, [this] { ++closed; }, nullptr,
+            rowTimers);
         panel->setConfirmClear([this](QWidget *) {
             ++confirmations;
             return confirmAnswer;
@@ -141,6 +143,38 @@ TEST_F(HistoryViewTest, PanelShowsTheConversationOfTheActiveTabAndClearsOnlyAfte
 
     panel->closeButton()->click();
     EXPECT_EQ(closed, 1);
+}
+
+// The panel draws again for the selected tab and the tabs its groups are named after,
+// and for no other tab.
+TEST_F(HistoryViewTest, OnlyTheSelectionAndTheGroupsOwnTabsRedrawThePanel)
+{
+    state->sendTerminalCommand(u"ls -la"_s);
+    const QUuid first = *state->activeTabId();
+    state->openTab(TabMode::terminal, folder(u"outra"_s), true);
+    const QUuid second = *state->activeTabId();
+    ASSERT_NE(first, second);
+    openPanel();
+    ASSERT_EQ(panel->groupList()->sections().size(), 1);
+    HistoryGroupSection *section = panel->groupList()->sections().first();
+    EXPECT_FALSE(section->isActiveTab());
+
+    // A stale name stays on screen unless the panel draws again.
+    section->tabNameLabel()->setFullText(u"stale"_s);
+    state->modifyActiveTab([](TerminalTab &tab) { tab.title = u"Sem histórico"_s; });
+    state->togglePin(second);
+    EXPECT_EQ(section->tabNameLabel()->fullText(), u"stale"_s) << "only a tab without history changed";
+
+    state->closeTab(second, true); // selects the first tab
+    EXPECT_TRUE(section->isActiveTab());
+    EXPECT_NE(section->tabNameLabel()->fullText(), u"stale"_s) << "a new selection draws again";
+
+    TerminalTab renamed = *state->activeTab();
+    renamed.title = u"Renomeada"_s;
+    state->setActiveTab(renamed);
+    EXPECT_EQ(panel->groupList()->sections().first(), section);
+    EXPECT_EQ(section->tabNameLabel()->fullText(), u"Renomeada"_s);
+    EXPECT_EQ(section->titleLabel()->fullText(), u"Renomeada"_s);
 }
 
 TEST_F(HistoryViewTest, TheHandleResizesWithinItsLimits)

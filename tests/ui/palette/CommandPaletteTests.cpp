@@ -12,9 +12,11 @@
 
 #include "app/AppStateFixture.h"
 #include "support/ManualTimerSource.h"
+#include "support/RecordingTabOperations.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
 
@@ -140,12 +142,22 @@ TEST(PaletteRunner, SymbolPathsAreReadFromTheRight)
 
 class PaletteWithState : public test::AppStateTest {};
 
+PaletteRunServices runServices(AppState &state)
+{
+    return {state.tabOperations(), state.panels(), state.agents(), state.configStore()};
+}
+
+CommandPaletteServices paletteServices(AppState &state)
+{
+    return {runServices(state), state.tabList(), state.workspaces().store(), state.sessionManager()};
+}
+
 TEST_F(PaletteWithState, RunningARowClosesFirstThenActs)
 {
     auto state = start();
     const int before = int(state->tabs().size());
     QStringList order;
-    CommandPaletteRunner runner(*state, {});
+    CommandPaletteRunner runner(runServices(*state), {});
     runner.run(CommandPaletteCandidates::actions()[0], [&] {
         order.append(u"dismiss"_s);
         EXPECT_EQ(state->tabs().size(), before);
@@ -160,7 +172,7 @@ TEST_F(PaletteWithState, NewTerminalAsksForTheFolderWhenTheSettingSaysSo)
     auto state = start();
     config->set(Settings::askDirectoryOnNewTab, true);
     const int before = int(state->tabs().size());
-    CommandPaletteRunner(*state, {}).runAction(u"action:newTerminal"_s);
+    CommandPaletteRunner(runServices(*state), {}).runAction(u"action:newTerminal"_s);
     EXPECT_EQ(state->tabs().size(), before);
     EXPECT_TRUE(state->panels().isShowingDirectoryPicker());
 }
@@ -168,7 +180,7 @@ TEST_F(PaletteWithState, NewTerminalAsksForTheFolderWhenTheSettingSaysSo)
 TEST_F(PaletteWithState, ActionsWithoutATabRaiseTheirPanelFlags)
 {
     auto state = start();
-    const CommandPaletteRunner runner(*state, {});
+    const CommandPaletteRunner runner(runServices(*state), {});
     const std::pair<const char *, bool (PanelState::*)() const> flags[] = {
         {"fileSearch", &PanelState::isShowingGlobalSearch},   {"workspaces", &PanelState::isShowingWorkspacePanel},
         {"shelf", &PanelState::isShowingShelf},               {"clipboard", &PanelState::isShowingClipboardPanel},
@@ -200,7 +212,7 @@ TEST_F(PaletteWithState, RecordedLinesPassTheGateBeforeTheyAreTyped)
                                          std::function<void(bool)> answer) {
         asked.append({line, std::move(answer)});
     };
-    const CommandPaletteRunner runner(*state, sources);
+    const CommandPaletteRunner runner(runServices(*state), sources);
     const auto typed = [&] {
         QStringList lines;
         for (const HistoryEntry &e : state->history().entries())
@@ -236,7 +248,8 @@ TEST_F(PaletteWithState, RecordedLinesPassTheGateBeforeTheyAreTyped)
 
     // With no way to ask, a line above read-only stays untyped.
     state->history().clear();
-    CommandPaletteRunner(*state, {}).run({u"x"_s, PaletteKind::historyCommand, high, std::nullopt}, {});
+    CommandPaletteRunner(runServices(*state), {})
+        .run({u"x"_s, PaletteKind::historyCommand, high, std::nullopt}, {});
     EXPECT_TRUE(typed().isEmpty());
 }
 
@@ -250,7 +263,7 @@ TEST_F(PaletteWithState, MalformedIdsDoNothingAndRoutinesGoToTheirSource)
         return true;
     };
     const int revision = state->tabListRevision();
-    CommandPaletteRunner runner(*state, sources);
+    CommandPaletteRunner runner(runServices(*state), sources);
     runner.run({u"tab:nope"_s, PaletteKind::tab, u"x"_s, std::nullopt}, {});
     runner.run({u"workspace:nope"_s, PaletteKind::workspace, u"x"_s, std::nullopt}, {});
     runner.run({u"routine:nope"_s, PaletteKind::routine, u"x"_s, std::nullopt}, {});
@@ -264,13 +277,46 @@ TEST_F(PaletteWithState, MalformedIdsDoNothingAndRoutinesGoToTheirSource)
     EXPECT_EQ(started, QList<QUuid>{id});
 }
 
+// Each kind of row reaches the one tab operation it names, with what its id carries.
+TEST_F(PaletteWithState, RowsStartTheTabOperationTheirIdNames)
+{
+    auto state = start();
+    test::RecordingTabOperations tabs;
+    TerminalTab active;
+    active.id = QUuid::createUuid();
+    active.currentDirectory = u"/srv/projeto"_s;
+    tabs.tabList = {active};
+    tabs.selected = active.id;
+    const CommandPaletteRunner runner({tabs, state->panels(), state->agents(), *config}, {});
+    const QUuid other = QUuid::createUuid();
+    const QString otherText = other.toString(QUuid::WithoutBraces);
+    const QString workspace = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const std::pair<CommandPaletteItem, QString> rows[] = {
+        {{u"tab:"_s + otherText, PaletteKind::tab, u"x"_s, std::nullopt}, u"selectTab "_s + otherText},
+        {{u"symbol:/a:b/c.cpp:12:main"_s, PaletteKind::symbol, u"main"_s, std::nullopt},
+         u"openTab textEditor /a:b/c.cpp"_s},
+        {{u"workspace:"_s + workspace, PaletteKind::workspace, u"w"_s, std::nullopt},
+         u"resumeWorkspace "_s + workspace},
+        {{u"action:newExplorer"_s, PaletteKind::action, u"e"_s, std::nullopt},
+         u"openTab explorer /srv/projeto"_s},
+        {{u"action:git"_s, PaletteKind::action, u"g"_s, std::nullopt}, u"openTab git"_s},
+        {{u"action:settings"_s, PaletteKind::action, u"s"_s, std::nullopt}, u"openSettingsTab providers"_s},
+    };
+    for (const auto &[item, call] : rows) {
+        tabs.calls.clear();
+        tabs.selected = active.id;
+        runner.run(item, {});
+        EXPECT_EQ(tabs.calls, QStringList{call}) << item.id.toStdString();
+    }
+}
+
 // ---- Keyboard and symbols -----------------------------------------------------------
 
 TEST_F(PaletteWithState, ArrowsStopAtTheEndsAndEscapeOnlyCloses)
 {
     auto state = start();
     int dismissed = 0;
-    CommandPaletteLogic logic(*state, {}, [&] { ++dismissed; });
+    CommandPaletteLogic logic(paletteServices(*state), {}, [&] { ++dismissed; });
     // Actions and workspaces come first on an empty query: the sixteen actions in order.
     EXPECT_EQ(logic.results().first().title, u"Nova aba de terminal"_s);
     logic.moveUp();
@@ -293,6 +339,58 @@ TEST_F(PaletteWithState, ArrowsStopAtTheEndsAndEscapeOnlyCloses)
     EXPECT_EQ(dismissed, 1);
 }
 
+// The tab rows follow the strip row by row; a change the row does not show ranks nothing.
+TEST_F(PaletteWithState, TabRowsFollowTheStripAndRankOnlyWhenARowChanged)
+{
+    auto state = start();
+    state->openTab(TabMode::terminal, folder(u"alfa"_s), true);
+    state->openTab(TabMode::terminal, folder(u"beta"_s), true);
+    CommandPaletteLogic logic(paletteServices(*state), {}, {});
+    const auto rowTitles = [&] {
+        QStringList out;
+        for (const CommandPaletteItem &item : logic.items()) {
+            if (item.kind == PaletteKind::tab)
+                out.append(item.title);
+        }
+        return out;
+    };
+    const auto stripTitles = [&] {
+        QStringList out;
+        for (const TerminalTab &tab : state->tabs())
+            out.append(tab.title);
+        return out;
+    };
+    logic.setQuery(u"zebra"_s);
+    ASSERT_EQ(rowTitles(), stripTitles());
+    QSignalSpy ranked(&logic, &CommandPaletteLogic::resultsChanged);
+
+    // Fields the row does not show: the model, and a pin that leaves the tab in place.
+    state->modifyActiveTab([](TerminalTab &tab) { tab.model = u"outro-modelo"_s; });
+    state->togglePin(state->tabs().first().id);
+    EXPECT_EQ(ranked.count(), 0);
+
+    TerminalTab renamed = *state->activeTab();
+    renamed.title = u"Zebra"_s;
+    state->setActiveTab(renamed);
+    EXPECT_EQ(ranked.count(), 1);
+    ASSERT_FALSE(logic.results().isEmpty());
+    EXPECT_EQ(logic.results().first().title, u"Zebra"_s);
+    EXPECT_EQ(logic.results().first().kind, PaletteKind::tab);
+
+    state->togglePin(renamed.id); // moves it after the pinned first tab
+    EXPECT_EQ(rowTitles(), stripTitles());
+    state->openTab(TabMode::terminal, folder(u"gama"_s), true);
+    EXPECT_EQ(rowTitles(), stripTitles());
+    state->closeTab(renamed.id, true);
+    EXPECT_EQ(rowTitles(), stripTitles());
+    EXPECT_FALSE(logic.results().contains(CommandPaletteCandidates::tab(renamed)));
+    // A whole new list.
+    state->applyDefaultApprovalModeToAllTabs(state->tabs().first().approvalMode == ApprovalMode::autoAll
+                                                 ? ApprovalMode::autoReadOnly
+                                                 : ApprovalMode::autoAll);
+    EXPECT_EQ(rowTitles(), stripTitles());
+}
+
 TEST_F(PaletteWithState, OnlyTheFinalQueryPublishesSymbolsAndClosingDropsTheLookup)
 {
     auto state = start();
@@ -306,7 +404,7 @@ TEST_F(PaletteWithState, OnlyTheFinalQueryPublishesSymbolsAndClosingDropsTheLook
     test::ManualTimerSource timers;
     sources.timers = &timers;
     {
-        CommandPaletteLogic logic(*state, sources, {});
+        CommandPaletteLogic logic(paletteServices(*state), sources, {});
         for (const QString &q : {u"ab"_s, u"abc"_s, u"abcd"_s})
             logic.setQuery(q);
         timers.advance(CommandPaletteLogic::kSymbolPause);
@@ -329,7 +427,7 @@ TEST_F(PaletteWithState, PanelShowsRowsBadgesAndTheEmptyState)
 {
     auto state = start();
     bool closed = false;
-    CommandPaletteView view(*state, {}, [&] { closed = true; });
+    CommandPaletteView view(paletteServices(*state), {}, [&] { closed = true; });
     view.show();
     QTest::keyClicks(view.searchField(), u"git"_s);
     ASSERT_FALSE(view.rows().isEmpty());
