@@ -16,6 +16,7 @@
 #include "config/SharedDefaults.h"
 #include "platform/AppPaths.h"
 #include "ui/explorer/ExplorerListView.h"
+#include "ui/explorer/ExplorerTabKind.h"
 #include "ui/explorer/FileExplorerLogic.h"
 #include "ui/explorer/FileExplorerView.h"
 #include "ui/explorer/ThumbnailCache.h"
@@ -81,7 +82,7 @@ int main(int argc, char **argv)
     ApplicationRoot application;
     AppState state(application.stateServices({}));
     ThumbnailCache thumbnails;
-    FileExplorerView view(state, thumbnails, folder);
+    FileExplorerView view(explorerServices(state), thumbnails, folder);
     view.resize(1200, 800);
     view.show();
     while (view.logic().provider().isLoading() || view.listView()->rows().size() < files)

@@ -1,5 +1,6 @@
 #include "ui/disk/DiskBreadcrumbView.h"
 
+#include "app/AppState.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/explorer/FileExplorerPathBar.h"
 
@@ -15,7 +16,7 @@ DiskBreadcrumbView::DiskBreadcrumbView(AppState &state, std::function<void(const
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_bar = new FileExplorerPathBar(m_state, false, this);
+    m_bar = new FileExplorerPathBar(m_state.tabOperations(), false, this);
     connect(m_bar, &FileExplorerPathBar::navigateRequested, this, &DiskBreadcrumbView::segmentClicked);
     layout->addWidget(m_bar);
     m_empty = new QWidget(this);

@@ -299,7 +299,7 @@ void ExplorerColumn::contextMenuEvent(QContextMenuEvent *event)
         m_view.m_callbacks.onRightClick(item);
     // The columns are rebuilt whenever the listing changes: the menu, and the dialogs its
     // entries open, belong to the view, which stays.
-    ExplorerItemChrome::showContextMenu(&m_view, m_view.m_state, item, m_view.m_provider, m_view.m_callbacks,
+    ExplorerItemChrome::showContextMenu(&m_view, m_view.m_services, item, m_view.m_provider, m_view.m_callbacks,
                                         event->globalPos());
 }
 
@@ -327,9 +327,9 @@ void ExplorerColumn::dropEvent(QDropEvent *event)
 
 // ---- The strip ---------------------------------------------------------------------------------
 
-ExplorerColumnView::ExplorerColumnView(AppState &state, FileItemProvider &provider, ExplorerItemCallbacks callbacks,
+ExplorerColumnView::ExplorerColumnView(const ExplorerServices &services, FileItemProvider &provider, ExplorerItemCallbacks callbacks,
                                        QWidget *parent)
-    : QScrollArea(parent), m_state(state), m_provider(provider), m_callbacks(std::move(callbacks))
+    : QScrollArea(parent), m_services(services), m_provider(provider), m_callbacks(std::move(callbacks))
 {
     setObjectName(QStringLiteral("explorerColumns"));
     setFrameShape(QFrame::NoFrame);

@@ -8,6 +8,7 @@
 #include "ui/base/PaintedListAccessible.h"
 #include "ui/explorer/ExplorerColumnLogic.h"
 #include "ui/explorer/ExplorerItemCallbacks.h"
+#include "ui/explorer/ExplorerServices.h"
 
 #include <QScrollArea>
 #include <QSet>
@@ -18,7 +19,6 @@ class QLabel;
 
 namespace orv {
 
-class AppState;
 class ExplorerColumn;
 class FileItemProvider;
 
@@ -43,7 +43,8 @@ private:
 class ExplorerColumnView : public QScrollArea {
     Q_OBJECT
 public:
-    ExplorerColumnView(AppState &state, FileItemProvider &provider, ExplorerItemCallbacks callbacks,
+    // `services`: what the items' context menu reaches.
+    ExplorerColumnView(const ExplorerServices &services, FileItemProvider &provider, ExplorerItemCallbacks callbacks,
                        QWidget *parent = nullptr);
     ~ExplorerColumnView() override;
 
@@ -69,7 +70,7 @@ private:
     FileItem makeItem(const QString &path) const;
     bool isDirectory(const QString &path) const;
 
-    AppState &m_state;
+    ExplorerServices m_services;
     FileItemProvider &m_provider;
     ExplorerItemCallbacks m_callbacks;
     ExplorerColumnLogic m_logic;

@@ -322,7 +322,7 @@ protected:
         const FileItem item = m_view.m_items.at(cell);
         if (m_view.m_callbacks.onRightClick)
             m_view.m_callbacks.onRightClick(item);
-        ExplorerItemChrome::showContextMenu(this, m_view.m_state, item, m_view.m_provider, m_view.m_callbacks,
+        ExplorerItemChrome::showContextMenu(this, m_view.m_services, item, m_view.m_provider, m_view.m_callbacks,
                                             event->globalPos());
     }
 
@@ -371,9 +371,9 @@ private:
 
 // ---- The gallery ------------------------------------------------------------------------------
 
-ExplorerGalleryView::ExplorerGalleryView(AppState &state, ThumbnailCache &thumbnails, FileItemProvider &provider,
+ExplorerGalleryView::ExplorerGalleryView(const ExplorerServices &services, ThumbnailCache &thumbnails, FileItemProvider &provider,
                                          ExplorerItemCallbacks callbacks, QWidget *parent)
-    : QWidget(parent), m_state(state), m_thumbnails(thumbnails), m_provider(provider), m_callbacks(std::move(callbacks))
+    : QWidget(parent), m_services(services), m_thumbnails(thumbnails), m_provider(provider), m_callbacks(std::move(callbacks))
 {
     setObjectName(QStringLiteral("explorerGallery"));
     auto *column = new QVBoxLayout(this);

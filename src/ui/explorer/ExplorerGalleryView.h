@@ -8,6 +8,7 @@
 // thread.
 #include "files/FileItem.h"
 #include "ui/explorer/ExplorerItemCallbacks.h"
+#include "ui/explorer/ExplorerServices.h"
 #include "ui/explorer/ExplorerSelection.h"
 
 #include <QAbstractScrollArea>
@@ -21,7 +22,6 @@ class QSlider;
 
 namespace orv {
 
-class AppState;
 class FileItemProvider;
 class GalleryGrid;
 class ThumbnailCache;
@@ -29,7 +29,8 @@ class ThumbnailCache;
 class ExplorerGalleryView : public QWidget {
     Q_OBJECT
 public:
-    ExplorerGalleryView(AppState &state, ThumbnailCache &thumbnails, FileItemProvider &provider,
+    // `services`: what the items' context menu reaches.
+    ExplorerGalleryView(const ExplorerServices &services, ThumbnailCache &thumbnails, FileItemProvider &provider,
                         ExplorerItemCallbacks callbacks, QWidget *parent = nullptr);
     ~ExplorerGalleryView() override;
 
@@ -57,7 +58,7 @@ private:
     friend class GalleryGrid;
     void refreshCount();
 
-    AppState &m_state;
+    ExplorerServices m_services;
     ThumbnailCache &m_thumbnails;
     FileItemProvider &m_provider;
     ExplorerItemCallbacks m_callbacks;

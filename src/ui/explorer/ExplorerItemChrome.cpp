@@ -170,10 +170,10 @@ bool drop(const FileItem &item, const ExplorerItemCallbacks &callbacks, QDropEve
     return true;
 }
 
-void showContextMenu(QWidget *parent, AppState &state, const FileItem &item, FileItemProvider &provider,
+void showContextMenu(QWidget *parent, const ExplorerServices &services, const FileItem &item, FileItemProvider &provider,
                      const ExplorerItemCallbacks &callbacks, const QPoint &globalPosition)
 {
-    QMenu *menu = FileContextMenu::build(parent, state, item, provider, callbacks);
+    QMenu *menu = FileContextMenu::build(parent, services, item, provider, callbacks);
     // The preview stands on top of the menu's entries.
     auto *previewAction = new QWidgetAction(menu);
     QWidget *preview = nullptr;

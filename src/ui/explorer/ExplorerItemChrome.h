@@ -16,7 +16,7 @@ class QWidget;
 
 namespace orv {
 
-class AppState;
+struct ExplorerServices;
 class FileItemProvider;
 
 namespace ExplorerItemChrome {
@@ -44,7 +44,7 @@ bool isFromThisApplication(const QMimeData *data);
 bool drop(const FileItem &item, const ExplorerItemCallbacks &callbacks, QDropEvent *event);
 
 // The item's context menu, with its preview on top, at `globalPosition`.
-void showContextMenu(QWidget *parent, AppState &state, const FileItem &item, FileItemProvider &provider,
+void showContextMenu(QWidget *parent, const ExplorerServices &services, const FileItem &item, FileItemProvider &provider,
                      const ExplorerItemCallbacks &callbacks, const QPoint &globalPosition);
 
 } // namespace ExplorerItemChrome

@@ -599,7 +599,7 @@ void ExplorerListView::contextMenuEvent(QContextMenuEvent *event)
     const FileItem item = m_rows.at(row);
     if (m_callbacks.onRightClick)
         m_callbacks.onRightClick(item);
-    ExplorerItemChrome::showContextMenu(this, m_pane.appState(), item, m_pane.provider(), m_callbacks,
+    ExplorerItemChrome::showContextMenu(this, m_pane.explorerServices(), item, m_pane.provider(), m_callbacks,
                                         event->globalPos());
 }
 

@@ -1,5 +1,6 @@
 #include "ui/explorer/ExplorerSettingsPages.h"
 
+#include "app/AppState.h"
 #include "app/FolderAutomationWiring.h"
 #include "ui/explorer/FolderAutomationsView.h"
 #include "ui/settings/SettingsPageRegistry.h"
@@ -9,7 +10,9 @@ namespace orv {
 void registerExplorerSettingsPages(SettingsPageRegistry &pages)
 {
     pages.add(SettingsPage::declared(SettingsPane::automations, [](const SettingsPageContext &c) -> QWidget * {
-        return new FolderAutomationsView(c.state, folderAutomations(c.state), {}, c.parent);
+        AppState &state = c.state;
+        return new FolderAutomationsView({folderAutomations(state), state.filePicker(), state.tabOperations(), state.panels()},
+                                         {}, c.parent);
     }));
 }
 

@@ -4,6 +4,7 @@
 #include "agent/TabKindRegistry.h"
 #include "agent/TabPrompts.h"
 #include "app/AppState.h"
+#include "app/AreaServices.h"
 #include "platform/PathNames.h"
 #include "files/ExplorerContextBuilder.h"
 #include "files/ExplorerSelectionContextBuilder.h"
@@ -19,6 +20,21 @@ namespace {
 constexpr int kExplorerSelectionLimit = 20;
 
 } // namespace
+
+ExplorerServices explorerServices(AppState &state)
+{
+    return ExplorerServices{.tabs = state.tabOperations(),
+                            .panels = state.panels(),
+                            .workspaces = state.workspaces(),
+                            .agents = state.agents(),
+                            .contents = state.contents(),
+                            .picker = state.filePicker(),
+                            .settingsOpener = state.settingsOpener(),
+                            .config = state.configStore(),
+                            .transcriptions = state.areas().transcriptions(),
+                            .fileAnalyses = state.areas().fileAnalyses(),
+                            .recording = state.areas().recording()};
+}
 
 void registerExplorerTabKind(TabKindRegistry &kinds, TabViewRegistry &views, std::shared_ptr<ThumbnailCache> thumbnails)
 {
@@ -72,7 +88,7 @@ void registerExplorerTabKind(TabKindRegistry &kinds, TabViewRegistry &views, std
     TabView view;
     view.mode = TabMode::explorer;
     view.makeContent = [thumbnails](const TabViewServices &services, const TerminalTab &tab, QWidget *parent) {
-        auto *pane = new FileExplorerView(services.appState, *thumbnails, tab.currentDirectory, parent);
+        auto *pane = new FileExplorerView(explorerServices(services.appState), *thumbnails, tab.currentDirectory, parent);
         return TabContent{pane,
                           [pane](const TerminalTab &changed) {
                               pane->setDirectory(changed.currentDirectory);

@@ -1,9 +1,8 @@
 #include "ui/explorer/FileBrowserSidebarView.h"
 
-#include "app/AppState.h"
-#include "app/ContentStores.h"
 #include "app/PanelState.h"
 #include "app/TabListState.h"
+#include "app/TabOperations.h"
 #include "config/OrvPersistence.h"
 #include "config/RecentDirectoriesStore.h"
 #include "files/FavoritesStore.h"
@@ -460,7 +459,7 @@ void SidebarList::mouseReleaseEvent(QMouseEvent *event)
     QTreeWidgetItem *item = itemAt(event->position().toPoint());
     if (!item)
         return;
-    AppState &state = m_view.m_state;
+    TabOperations &tabs = m_view.m_services.tabs;
     const QString path = pathOf(item);
     switch (kindOf(item)) {
     case Kind::folder:
@@ -468,7 +467,7 @@ void SidebarList::mouseReleaseEvent(QMouseEvent *event)
         break;
     case Kind::favorite: {
         if (item->data(0, kDepthRole).toBool()) {
-            state.openTab(TabMode::explorer, path, false);
+            tabs.openTab(TabMode::explorer, path, false);
         } else if (ExplorerOpener::classify(path) == ExplorerOpener::OpenKind::document) {
             ExplorerOpener::openWithDefaultApplication(path);
         } else {
@@ -483,10 +482,10 @@ void SidebarList::mouseReleaseEvent(QMouseEvent *event)
         break;
     case Kind::volume: {
         const int index = item->data(0, kIdRole).toInt();
-        const auto volumes = m_view.m_services.locations->volumes();
+        const auto volumes = m_view.m_services.locations.volumes();
         if (item->data(0, kDepthRole).toBool() && ejectRect(visualItemRect(item)).contains(event->position().toPoint())) {
             if (index >= 0 && index < volumes.size())
-                m_view.m_services.locations->eject(volumes.at(index));
+                m_view.m_services.locations.eject(volumes.at(index));
         } else {
             m_view.navigateOrOpenExplorer(path);
         }
@@ -527,7 +526,7 @@ void SidebarList::contextMenuEvent(QContextMenuEvent *event)
     if (!item)
         return;
     using Entry = ExplorerMenuEntry;
-    AppState *state = &m_view.m_state;
+    TabOperations *tabs = &m_view.m_services.tabs;
     FileBrowserSidebarView *view = &m_view;
     const QString path = pathOf(item);
     QList<Entry> entries;
@@ -539,12 +538,12 @@ void SidebarList::contextMenuEvent(QContextMenuEvent *event)
     };
     switch (kindOf(item)) {
     case Kind::folder: {
-        FavoritesStore *favorites = m_view.m_services.favorites;
-        entries << Entry::item(QStringLiteral("Terminal"), [state, path] { state->openTab(TabMode::terminal, path, true); },
+        FavoritesStore *favorites = &m_view.m_services.favorites;
+        entries << Entry::item(QStringLiteral("Terminal"), [tabs, path] { tabs->openTab(TabMode::terminal, path, true); },
                                QStringLiteral("terminal.fill"))
                 << Entry::item(QStringLiteral("Explorer"), [view, path] { view->navigateOrOpenExplorer(path); },
                                QStringLiteral("folder.fill"))
-                << Entry::item(QStringLiteral("Git"), [state, path] { state->openTab(TabMode::git, path, true); },
+                << Entry::item(QStringLiteral("Git"), [tabs, path] { tabs->openTab(TabMode::git, path, true); },
                                QStringLiteral("arrow.triangle.branch"))
                 << Entry::separator() << editors(path)
                 << Entry::item(QStringLiteral("Gerenciador de Arquivos"), [path] { ExplorerOpener::reveal(path); },
@@ -560,13 +559,13 @@ void SidebarList::contextMenuEvent(QContextMenuEvent *event)
         const QUuid id = item->data(0, kIdRole).toUuid();
         const QString name = item->text(0);
         if (isFolder) {
-            entries << Entry::item(QStringLiteral("Terminal"), [state, path] { state->openTab(TabMode::terminal, path, true); },
+            entries << Entry::item(QStringLiteral("Terminal"), [tabs, path] { tabs->openTab(TabMode::terminal, path, true); },
                                    QStringLiteral("terminal.fill"))
-                    << Entry::item(QStringLiteral("Explorer"), [state, path] { state->openTab(TabMode::explorer, path, true); },
+                    << Entry::item(QStringLiteral("Explorer"), [tabs, path] { tabs->openTab(TabMode::explorer, path, true); },
                                    QStringLiteral("folder.fill"))
-                    << Entry::item(QStringLiteral("Git"), [state, path] { state->openTab(TabMode::git, path, true); },
+                    << Entry::item(QStringLiteral("Git"), [tabs, path] { tabs->openTab(TabMode::git, path, true); },
                                    QStringLiteral("arrow.triangle.branch"))
-                    << Entry::item(QStringLiteral("Disk Analyzer"), [state, path] { state->openTab(TabMode::diskAnalyzer, path); },
+                    << Entry::item(QStringLiteral("Disk Analyzer"), [tabs, path] { tabs->openTab(TabMode::diskAnalyzer, path); },
                                    QStringLiteral("chart.pie.fill"));
         } else {
             const QString folder = ExplorerPaths::parentOf(path);
@@ -581,14 +580,14 @@ void SidebarList::contextMenuEvent(QContextMenuEvent *event)
                                                             ExplorerOpener::refusalText(path, kind));
                            },
                            QStringLiteral("doc"))
-                    << Entry::item(QStringLiteral("Terminal"), [state, folder] { state->openTab(TabMode::terminal, folder, true); },
+                    << Entry::item(QStringLiteral("Terminal"), [tabs, folder] { tabs->openTab(TabMode::terminal, folder, true); },
                                    QStringLiteral("terminal.fill"))
-                    << Entry::item(QStringLiteral("Explorer"), [state, folder] { state->openTab(TabMode::explorer, folder, true); },
+                    << Entry::item(QStringLiteral("Explorer"), [tabs, folder] { tabs->openTab(TabMode::explorer, folder, true); },
                                    QStringLiteral("folder.fill"))
-                    << Entry::item(QStringLiteral("Git"), [state, folder] { state->openTab(TabMode::git, folder, true); },
+                    << Entry::item(QStringLiteral("Git"), [tabs, folder] { tabs->openTab(TabMode::git, folder, true); },
                                    QStringLiteral("arrow.triangle.branch"));
         }
-        FavoritesStore *favorites = m_view.m_services.favorites;
+        FavoritesStore *favorites = &m_view.m_services.favorites;
         entries << editors(path)
                 << Entry::item(QStringLiteral("Copiar Path"), [path] { copyText(QDir::cleanPath(path)); })
                 << Entry::separator()
@@ -598,21 +597,21 @@ void SidebarList::contextMenuEvent(QContextMenuEvent *event)
         break;
     }
     case Kind::recent: {
-        RecentDirectoriesStore *recents = m_view.m_services.recents;
-        entries << Entry::item(QStringLiteral("Terminal"), [state, path] { state->openTab(TabMode::terminal, path, true); },
+        RecentDirectoriesStore *recents = &m_view.m_services.recents;
+        entries << Entry::item(QStringLiteral("Terminal"), [tabs, path] { tabs->openTab(TabMode::terminal, path, true); },
                                QStringLiteral("terminal.fill"))
-                << Entry::item(QStringLiteral("Explorer"), [state, path] { state->openTab(TabMode::explorer, path, true); },
+                << Entry::item(QStringLiteral("Explorer"), [tabs, path] { tabs->openTab(TabMode::explorer, path, true); },
                                QStringLiteral("folder.fill"))
-                << Entry::item(QStringLiteral("Git"), [state, path] { state->openTab(TabMode::git, path, true); },
+                << Entry::item(QStringLiteral("Git"), [tabs, path] { tabs->openTab(TabMode::git, path, true); },
                                QStringLiteral("arrow.triangle.branch"))
-                << Entry::item(QStringLiteral("Disk Analyzer"), [state, path] { state->openTab(TabMode::diskAnalyzer, path); },
+                << Entry::item(QStringLiteral("Disk Analyzer"), [tabs, path] { tabs->openTab(TabMode::diskAnalyzer, path); },
                                QStringLiteral("chart.pie.fill"))
                 << Entry::separator()
                 << Entry::item(QStringLiteral("Remover dos Recentes"), [recents, path] { recents->remove(path); });
         break;
     }
     case Kind::trash: {
-        SidebarLocationsStore *locations = m_view.m_services.locations;
+        SidebarLocationsStore *locations = &m_view.m_services.locations;
         Entry empty = Entry::item(QStringLiteral("Esvaziar Lixeira"), [this, locations] {
             // Emptying the Trash removes everything in it for good: it asks first.
             QMessageBox ask(QMessageBox::Warning, QStringLiteral("Esvaziar Lixeira"),
@@ -631,12 +630,12 @@ void SidebarList::contextMenuEvent(QContextMenuEvent *event)
         break;
     }
     case Kind::volume:
-        entries << Entry::item(QStringLiteral("Explorer"), [state, path] { state->openTab(TabMode::explorer, path, true); },
+        entries << Entry::item(QStringLiteral("Explorer"), [tabs, path] { tabs->openTab(TabMode::explorer, path, true); },
                                QStringLiteral("folder.fill"))
-                << Entry::item(QStringLiteral("Terminal"), [state, path] { state->openTab(TabMode::terminal, path, true); },
+                << Entry::item(QStringLiteral("Terminal"), [tabs, path] { tabs->openTab(TabMode::terminal, path, true); },
                                QStringLiteral("terminal.fill"))
                 << Entry::item(QStringLiteral("Analisar Espaço em Disco"),
-                               [state, path] { state->openTab(TabMode::diskAnalyzer, path); }, QStringLiteral("chart.pie.fill"));
+                               [tabs, path] { tabs->openTab(TabMode::diskAnalyzer, path); }, QStringLiteral("chart.pie.fill"));
         break;
     case Kind::section:
     case Kind::tag:
@@ -649,39 +648,33 @@ void SidebarList::contextMenuEvent(QContextMenuEvent *event)
 
 // ---- The sidebar --------------------------------------------------------------------------------
 
-FileBrowserSidebarView::FileBrowserSidebarView(AppState &state, QWidget *parent)
-    : FileBrowserSidebarView(state, Services{}, parent)
+FileBrowserSidebarView::FileBrowserSidebarView(Services services, QWidget *parent)
+    : QWidget(parent), m_services(services)
 {
-}
-
-FileBrowserSidebarView::FileBrowserSidebarView(AppState &state, Services services, QWidget *parent)
-    : QWidget(parent), m_state(state), m_services(services)
-{
-    if (!m_services.persistence)
-        m_services.persistence = &state.persistence();
-    if (!m_services.favorites)
-        m_services.favorites = &m_state.contents().favorites();
-    if (!m_services.recents)
-        m_services.recents = &m_state.contents().recents();
-    if (!m_services.locations)
-        m_services.locations = &m_state.contents().sidebarLocations();
     setObjectName(QStringLiteral("fileBrowserSidebar"));
     m_root = QDir::cleanPath(QDir::homePath());
     build();
     restoreSidebarState();
-    m_active = FileBrowserSidebarLogic::activeTabDirectory(m_state.activeTab());
+    m_active = FileBrowserSidebarLogic::activeTabDirectory(m_services.tabList.activeTab());
 
-    connect(&m_state.tabList(), &TabListState::activeTabIdChanged, this, &FileBrowserSidebarView::followActiveTab);
-    connect(&m_state, &AppState::tabListChanged, this, &FileBrowserSidebarView::followActiveTab);
-    connect(m_services.favorites, &FavoritesStore::favoritesChanged, this, &FileBrowserSidebarView::rebuildSections);
-    connect(m_services.recents, &RecentDirectoriesStore::recentsChanged, this, &FileBrowserSidebarView::rebuildSections);
-    connect(m_services.locations, &SidebarLocationsStore::volumesChanged, this, &FileBrowserSidebarView::rebuildSections);
-    connect(m_services.locations, &SidebarLocationsStore::lastErrorChanged, this, [this] {
-        if (const auto error = m_services.locations->lastError())
-            m_state.panels().showTransientStatus(*error);
+    // The selected tab's folder: another tab selected, the selected tab's record changed
+    // (a cd, an explorer moving on), or a whole new list.
+    TabListState &tabList = m_services.tabList;
+    connect(&tabList, &TabListState::activeTabIdChanged, this, &FileBrowserSidebarView::followActiveTab);
+    connect(&tabList, &TabListState::tabsReset, this, &FileBrowserSidebarView::followActiveTab);
+    connect(&tabList, &TabListState::tabChanged, this, [this](const QUuid &id) {
+        if (id == m_services.tabList.activeTabId())
+            followActiveTab();
+    });
+    connect(&m_services.favorites, &FavoritesStore::favoritesChanged, this, &FileBrowserSidebarView::rebuildSections);
+    connect(&m_services.recents, &RecentDirectoriesStore::recentsChanged, this, &FileBrowserSidebarView::rebuildSections);
+    connect(&m_services.locations, &SidebarLocationsStore::volumesChanged, this, &FileBrowserSidebarView::rebuildSections);
+    connect(&m_services.locations, &SidebarLocationsStore::lastErrorChanged, this, [this] {
+        if (const auto error = m_services.locations.lastError())
+            m_services.panels.showTransientStatus(*error);
         refreshTrashCount();
     });
-    connect(&m_state.contents().fileOperations(), &FileOperationCenter::fileOperationsDidChange, this,
+    connect(&m_services.fileOperations, &FileOperationCenter::fileOperationsDidChange, this,
             &FileBrowserSidebarView::refreshTrashCount);
     rebuildSections();
     refreshActiveLine();
@@ -719,7 +712,7 @@ void FileBrowserSidebarView::build()
     close->setFixedSize(20, 20);
     close->setToolTip(QStringLiteral("Fechar Explorer"));
     close->setAccessibleName(close->toolTip());
-    connect(close, &QToolButton::clicked, this, [this] { m_state.panels().setIsShowingFileBrowser(false); });
+    connect(close, &QToolButton::clicked, this, [this] { m_services.panels.setIsShowingFileBrowser(false); });
     headerRow->addWidget(close);
     column->addWidget(header);
 
@@ -807,7 +800,7 @@ void FileBrowserSidebarView::showEvent(QShowEvent *event)
 
 void FileBrowserSidebarView::followActiveTab()
 {
-    const std::optional<QString> next = FileBrowserSidebarLogic::activeTabDirectory(m_state.activeTab());
+    const std::optional<QString> next = FileBrowserSidebarLogic::activeTabDirectory(m_services.tabList.activeTab());
     const std::optional<QString> before = m_active;
     m_active = next;
     refreshActiveLine();
@@ -909,7 +902,7 @@ void FileBrowserSidebarView::setSidebarWidth(double width)
 
 void FileBrowserSidebarView::restoreSidebarState()
 {
-    const std::optional<SidebarState> saved = m_services.persistence->loadSidebarState();
+    const std::optional<SidebarState> saved = m_services.persistence.loadSidebarState();
     if (!saved)
         return;
     m_restoring = true;
@@ -932,23 +925,23 @@ void FileBrowserSidebarView::persistSidebarState()
     state.expandedFolders.sort();
     state.sidebarWidth = m_width;
     state.rootPath = m_root;
-    m_services.persistence->saveSidebarState(state);
+    m_services.persistence.saveSidebarState(state);
 }
 
 // ---- Navigation ------------------------------------------------------------------------------------
 
 void FileBrowserSidebarView::navigateOrOpenExplorer(const QString &path)
 {
-    const auto target = FileBrowserSidebarLogic::explorerTarget(path, m_state.tabs(), m_state.activeTab(),
+    const auto target = FileBrowserSidebarLogic::explorerTarget(path, m_services.tabs.tabs(), m_services.tabs.activeTab(),
                                                                 ExplorerPaths::home());
     using K = FileBrowserSidebarLogic::ExplorerTarget::Kind;
     switch (target.kind) {
     case K::selectExisting:
     case K::openNew:
-        m_state.openTab(TabMode::explorer, path, false);
+        m_services.tabs.openTab(TabMode::explorer, path, false);
         return;
     case K::moveActiveTab:
-        m_state.modifyActiveTab([&path](TerminalTab &tab) {
+        m_services.tabs.modifyActiveTab([&path](TerminalTab &tab) {
             tab.currentDirectory = path;
             tab.title = ExplorerPaths::lastComponent(path);
         });
@@ -970,7 +963,7 @@ QStringList FileBrowserSidebarView::sectionRows(const QString &title) const
 
 void FileBrowserSidebarView::refreshTrashCount()
 {
-    const QString trash = m_services.locations->trashPath();
+    const QString trash = m_services.locations.trashPath();
     auto *watcher = new QFutureWatcher<int>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
         watcher->deleteLater();
@@ -1019,7 +1012,7 @@ void FileBrowserSidebarView::rebuildSections()
     };
 
     QTreeWidgetItem *favorites = section(QStringLiteral("Favoritos"));
-    for (const FavoriteItem &favorite : m_services.favorites->favorites()) {
+    for (const FavoriteItem &favorite : m_services.favorites.favorites()) {
         QTreeWidgetItem *item = row(favorites, Kind::favorite, favorite.name, favorite.path, favorite.icon);
         item->setData(0, SidebarList::kDepthRole, favorite.isDirectory);
         item->setData(0, SidebarList::kIdRole, favorite.id);
@@ -1041,24 +1034,24 @@ void FileBrowserSidebarView::rebuildSections()
             });
         }
     }
-    const QList<RecentDirectory> recents = m_services.recents->recents();
+    const QList<RecentDirectory> recents = m_services.recents.recents();
     if (!recents.isEmpty()) {
         QTreeWidgetItem *recentSection = section(QStringLiteral("Recentes"));
         for (const RecentDirectory &recent : recents.mid(0, FileBrowserSidebarLogic::kShownRecents))
             row(recentSection, Kind::recent, recent.name, recent.path, QStringLiteral("clock"));
     }
     QTreeWidgetItem *places = section(QStringLiteral("Locais"));
-    if (const auto cloud = m_services.locations->cloudDrivePath())
+    if (const auto cloud = m_services.locations.cloudDrivePath())
         row(places, Kind::favorite, QStringLiteral("iCloud Drive"), *cloud, QStringLiteral("icloud"))
             ->setData(0, SidebarList::kDepthRole, true);
-    const QString trash = m_services.locations->trashPath();
+    const QString trash = m_services.locations.trashPath();
     if (!trash.isEmpty()) {
         QTreeWidgetItem *item = row(places, Kind::trash, QStringLiteral("Lixeira"), trash,
                                     m_trashCount > 0 ? QStringLiteral("trash.fill") : QStringLiteral("trash"));
         if (m_trashCount > 0)
             item->setData(0, Qt::ToolTipRole, QString::number(m_trashCount));
     }
-    const auto volumes = m_services.locations->volumes();
+    const auto volumes = m_services.locations.volumes();
     if (!volumes.isEmpty()) {
         QTreeWidgetItem *volumeSection = section(QStringLiteral("Volumes"));
         for (int i = 0; i < volumes.size(); ++i) {
@@ -1100,7 +1093,7 @@ void FileBrowserSidebarView::startRenamingFavorite(const QUuid &id)
 void FileBrowserSidebarView::commitFavoriteRename(const QString &text)
 {
     if (m_renamingFavorite)
-        m_services.favorites->rename(*m_renamingFavorite, text);
+        m_services.favorites.rename(*m_renamingFavorite, text);
     m_renamingFavorite.reset();
     rebuildSections();
 }

@@ -22,25 +22,34 @@ class QToolButton;
 
 namespace orv {
 
-class AppState;
 class FavoritesStore;
+class FileOperationCenter;
 class OrvPersistence;
+class PanelState;
 class RecentDirectoriesStore;
 class SidebarLocationsStore;
 class SidebarList;
+class TabListState;
+class TabOperations;
 
 class FileBrowserSidebarView : public QWidget {
     Q_OBJECT
 public:
     struct Services {
-        OrvPersistence *persistence = nullptr;
-        FavoritesStore *favorites = nullptr;
-        RecentDirectoriesStore *recents = nullptr;
-        SidebarLocationsStore *locations = nullptr;
+        // Where a click opens or moves an explorer tab.
+        TabOperations &tabs;
+        // The selected tab, whose folder the sidebar marks and follows.
+        TabListState &tabList;
+        PanelState &panels;
+        OrvPersistence &persistence;
+        FavoritesStore &favorites;
+        RecentDirectoriesStore &recents;
+        SidebarLocationsStore &locations;
+        // Its changes recount the Trash.
+        FileOperationCenter &fileOperations;
     };
 
-    explicit FileBrowserSidebarView(AppState &state, QWidget *parent = nullptr);
-    FileBrowserSidebarView(AppState &state, Services services, QWidget *parent = nullptr);
+    explicit FileBrowserSidebarView(Services services, QWidget *parent = nullptr);
     ~FileBrowserSidebarView() override;
 
     // Shows the folder in an explorer tab: the one already on it, else the active
@@ -88,7 +97,6 @@ private:
     void scrollToFolder(const QString &path, bool animated);
     void refreshTrashCount();
 
-    AppState &m_state;
     Services m_services;
     QSet<QString> m_expanded;
     QString m_root;

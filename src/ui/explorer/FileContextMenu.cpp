@@ -13,8 +13,8 @@
 #include "media/TranscriptionJobController.h"
 #include "models/SettingsPane.h"
 
-#include "app/AppState.h"
-#include "app/AreaServices.h"
+#include "app/PanelState.h"
+#include "app/TabOperations.h"
 #include "app/WorkspaceState.h"
 #include "files/ArchiveService.h"
 #include "tools/ClipboardHistoryStore.h"
@@ -132,9 +132,9 @@ void extractAllTo(const Context &context, const QString &archive, const QString 
 void extractSingleEntry(const Context &context)
 {
     const FileItem &item = context.item;
-    if (!item.archiveOrigin || !context.state)
+    if (!item.archiveOrigin || !context.services)
         return;
-    const std::optional<QString> picked = context.state->filePicker().runForOne(
+    const std::optional<QString> picked = context.services->picker.runForOne(
         OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::saveFile,
                           .title = QStringLiteral("Extrair arquivo"),
                           .message = std::nullopt,
@@ -218,7 +218,7 @@ QList<Entry> openSection(const Context &context)
     });
     if (!item.isDirectory && opensInternally(context, item.path)) {
         section << Entry::item(QStringLiteral("Abrir no Editor"), [context, item] {
-            context.state->openTab(TabMode::textEditor, item.path);
+            context.services->tabs.openTab(TabMode::textEditor, item.path);
         });
     }
     if (!item.isDirectory && detectArchiveKind(item.path)) {
@@ -231,9 +231,9 @@ QList<Entry> openSection(const Context &context)
             extractAllTo(context, item.path, destination, ExplorerPaths::lastComponent(destination));
         });
         section << Entry::item(QStringLiteral("Extrair Para..."), [context, item] {
-            if (!context.state)
+            if (!context.services)
                 return;
-            const std::optional<QString> picked = context.state->filePicker().runForOne(
+            const std::optional<QString> picked = context.services->picker.runForOne(
                 OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::openDirectories,
                                   .title = QStringLiteral("Extrair “%1” para").arg(item.name),
                                   .message = std::nullopt,
@@ -279,23 +279,23 @@ Entry openWithSubmenu(const Context &context)
 QList<Entry> workspaceSection(const Context &context)
 {
     const FileItem item = context.item;
-    AppState *state = context.state;
+    TabOperations *tabs = context.services ? &context.services->tabs : nullptr;
     QList<Entry> section;
     if (item.isDirectory) {
         const QString folder = item.path;
-        section << Entry::item(QStringLiteral("Terminal"), [state, folder] { state->openTab(TabMode::terminal, folder, true); },
+        section << Entry::item(QStringLiteral("Terminal"), [tabs, folder] { tabs->openTab(TabMode::terminal, folder, true); },
                                QStringLiteral("terminal.fill"));
-        section << Entry::item(QStringLiteral("Explorer"), [state, folder] { state->openTab(TabMode::explorer, folder, true); },
+        section << Entry::item(QStringLiteral("Explorer"), [tabs, folder] { tabs->openTab(TabMode::explorer, folder, true); },
                                QStringLiteral("folder.fill"));
-        section << Entry::item(QStringLiteral("Git"), [state, folder] { state->openTab(TabMode::git, folder, true); },
+        section << Entry::item(QStringLiteral("Git"), [tabs, folder] { tabs->openTab(TabMode::git, folder, true); },
                                QStringLiteral("arrow.triangle.branch"));
         section << Entry::item(QStringLiteral("Analisar Espaço em Disco"),
-                               [state, folder] { state->openTab(TabMode::diskAnalyzer, folder); }, QStringLiteral("chart.pie.fill"));
+                               [tabs, folder] { tabs->openTab(TabMode::diskAnalyzer, folder); }, QStringLiteral("chart.pie.fill"));
     } else {
         const QString folder = ExplorerPaths::parentOf(item.path);
-        section << Entry::item(QStringLiteral("Terminal"), [state, folder] { state->openTab(TabMode::terminal, folder, true); },
+        section << Entry::item(QStringLiteral("Terminal"), [tabs, folder] { tabs->openTab(TabMode::terminal, folder, true); },
                                QStringLiteral("terminal.fill"));
-        section << Entry::item(QStringLiteral("Git"), [state, folder] { state->openTab(TabMode::git, folder, true); },
+        section << Entry::item(QStringLiteral("Git"), [tabs, folder] { tabs->openTab(TabMode::git, folder, true); },
                                QStringLiteral("arrow.triangle.branch"));
     }
     return section;
@@ -329,7 +329,7 @@ QList<Entry> clipboardSection(const Context &context)
     section << Entry::item(QStringLiteral("Recortar"), copyAs(FileItemProvider::ClipboardOperation::cut));
     if (!FileItemProvider::clipboardPaths().isEmpty()) {
         const QString destination = item.isDirectory ? item.path : ExplorerPaths::parentOf(item.path);
-        Entry paste = Entry::item(QStringLiteral("Colar Aqui"), [destination, center = &context.state->contents().fileOperations()] {
+        Entry paste = Entry::item(QStringLiteral("Colar Aqui"), [destination, center = &context.services->contents.fileOperations()] {
             ExplorerFileOperations::paste(destination, *center);
         });
         paste.shortcut = QKeySequence(Qt::CTRL | Qt::Key_V);
@@ -423,8 +423,8 @@ std::optional<Entry> mediaMenu(const Context &context)
             QStringLiteral("waveform"));
         children << Entry::separator();
     }
-    // No state (a menu built on its own): the entries start nothing.
-    TranscriptionJobController *transcriptions = context.state ? &context.state->areas().transcriptions() : nullptr;
+    // No services (a menu built on its own): the entries start nothing.
+    TranscriptionJobController *transcriptions = context.services ? &context.services->transcriptions : nullptr;
     const auto transcribe = [transcriptions, media](TranscriptionEngine engine) {
         if (transcriptions)
             transcriptions->start(media, engine);
@@ -441,9 +441,9 @@ std::optional<Entry> mediaMenu(const Context &context)
     offline.help = QStringLiteral("Whisper neste computador. O áudio não sai da máquina.");
     children << online << offline << Entry::separator();
     children << Entry::item(QStringLiteral("Configurar transcrição…"),
-                            [state = context.state] {
-                                if (state)
-                                    state->settingsOpener().open(SettingsPane::transcription);
+                            [opener = context.services ? &context.services->settingsOpener : nullptr] {
+                                if (opener)
+                                    opener->open(SettingsPane::transcription);
                             });
     return Entry::submenu(QStringLiteral("Áudio"), children);
 }
@@ -481,13 +481,16 @@ std::optional<Entry> documentMenu(const Context &context)
     if (documents.isEmpty())
         return std::nullopt;
     const auto onNotice = context.callbacks.onNotice;
-    AppState *state = context.state;
+    TabOperations *tabs = context.services ? &context.services->tabs : nullptr;
+    // A result that comes after the application's models are gone opens nothing (the
+    // panels end with the tab operations).
+    QPointer<PanelState> alive(context.services ? &context.services->panels : nullptr);
     const QString title = documents.size() == 1
                               ? QStringLiteral("Extrair texto (Markdown)")
                               : QStringLiteral("Extrair texto de %1 arquivos").arg(documents.size());
     Entry extract = Entry::item(
         title,
-        [documents, onNotice, state] {
+        [documents, onNotice, tabs, alive] {
             const auto notify = [onNotice](ExplorerNotice::Tone tone, const QString &text) {
                 if (onNotice)
                     onNotice({tone, text});
@@ -502,7 +505,7 @@ std::optional<Entry> documentMenu(const Context &context)
             // the pane's listing the rest.
             inBackground<ExtractionOutcome>(
                 workContext(), [documents] { return extractDocuments(documents); },
-                [notify, state = QPointer<AppState>(state)](const ExtractionOutcome &outcome) {
+                [notify, tabs, alive](const ExtractionOutcome &outcome) {
                     if (outcome.failure) {
                         notify(ExplorerNotice::Tone::failed, *outcome.failure);
                         return;
@@ -510,8 +513,8 @@ std::optional<Entry> documentMenu(const Context &context)
                     if (outcome.written.size() == 1) {
                         notify(ExplorerNotice::Tone::done,
                                QStringLiteral("Texto salvo: ") + QFileInfo(outcome.written.first()).fileName());
-                        if (state)
-                            state->openTab(TabMode::textEditor, outcome.written.first());
+                        if (tabs && alive)
+                            tabs->openTab(TabMode::textEditor, outcome.written.first());
                     } else {
                         notify(ExplorerNotice::Tone::done,
                                QStringLiteral("%1 arquivos Markdown gerados").arg(outcome.written.size()));
@@ -545,12 +548,12 @@ QString fileAnalysisActionLabel(const QStringList &enabled)
 std::optional<Entry> fileAnalysisMenu(const Context &context)
 {
     // The analyses and their settings belong to an application state.
-    if (!context.state)
+    if (!context.services)
         return std::nullopt;
     const QStringList analysable = FileAnalysisCategories::analysable(targetPaths(context));
     if (analysable.isEmpty())
         return std::nullopt;
-    const ConfigStore &config = context.state->configStore();
+    const ConfigStore &config = context.services->config;
     const QStringList enabled =
         FileAnalysisCategories::enabled(analysable, config.get(Settings::fileAnalysisEnabledCategories));
     QList<Entry> children;
@@ -559,7 +562,7 @@ std::optional<Entry> fileAnalysisMenu(const Context &context)
         off.enabled = false;
         children << off;
     } else {
-        FileAnalysisJobController *analyses = &context.state->areas().fileAnalyses();
+        FileAnalysisJobController *analyses = &context.services->fileAnalyses;
         children << Entry::item(
             fileAnalysisActionLabel(enabled), [analyses, enabled] { analyses->start(enabled); },
             QStringLiteral("doc.text.magnifyingglass"));
@@ -570,9 +573,8 @@ std::optional<Entry> fileAnalysisMenu(const Context &context)
     children << Entry::text(provider == ProviderType::ollama ? QStringLiteral("Processamento local")
                                                              : QStringLiteral("O conteúdo será enviado para a nuvem"));
     children << Entry::item(QStringLiteral("Configurar formatos e profundidade…"),
-                            [state = context.state] {
-                                if (state)
-                                    state->settingsOpener().open(SettingsPane::fileAnalysis);
+                            [opener = &context.services->settingsOpener] {
+                                opener->open(SettingsPane::fileAnalysis);
                             });
     return Entry::submenu(QStringLiteral("Conteúdo com IA"), children);
 }
@@ -695,18 +697,19 @@ QList<Entry> toolsSection(const Context &context)
     if (context.selectedItems.size() == 2) {
         const QString left = context.selectedItems.at(0).path;
         const QString right = context.selectedItems.at(1).path;
-        AppState *state = context.state;
+        PanelState *panels = &context.services->panels;
+        FilePicking *picker = &context.services->picker;
         section << Entry::item(
             QStringLiteral("Comparar estes dois"),
-            [state, left, right] {
-                FileCompareLogic::openCompare(state->panels(), state->filePicker(),
+            [panels, picker, left, right] {
+                FileCompareLogic::openCompare(*panels, *picker,
                                               FileCompareRequest::files(left, right));
             },
             QStringLiteral("arrow.left.arrow.right"));
     }
     if (!item.isDirectory) {
         const auto onBatchResult = context.callbacks.onBatchResult;
-        ClipboardHistoryStore *clipboard = &context.state->contents().clipboard();
+        ClipboardHistoryStore *clipboard = &context.services->contents.clipboard();
         section << Entry::item(QStringLiteral("Copiar hash e metadados"), [path = item.path, onBatchResult, clipboard] {
             using Outcome = std::expected<QString, QString>;
             inBackground<Outcome>(
@@ -724,11 +727,11 @@ QList<Entry> toolsSection(const Context &context)
                 });
         });
     }
-    if (context.state->workspaces().activeWorkspaceId()) {
-        AppState *state = context.state;
+    if (context.services->workspaces.activeWorkspaceId()) {
+        TabOperations *tabs = &context.services->tabs;
         section << Entry::item(
             QStringLiteral("Fixar no workspace"),
-            [state, item] { state->pinPathToActiveWorkspace(item.path, item.isDirectory); }, QStringLiteral("pin"));
+            [tabs, item] { tabs->pinPathToActiveWorkspace(item.path, item.isDirectory); }, QStringLiteral("pin"));
     }
     return section;
 }
@@ -738,7 +741,7 @@ Entry moveToRecentMenu(const Context &context)
     const QStringList paths = targetPaths(context);
     const QString current = context.provider ? context.provider->currentPath() : context.currentDirectory;
     const QList<RecentDirectory> candidates =
-        moveCandidates(context.state->contents().recents().recents(), paths, current);
+        moveCandidates(context.services->contents.recents().recents(), paths, current);
     QList<Entry> children;
     if (candidates.isEmpty()) {
         children << Entry::text(QStringLiteral("Nenhuma pasta recente disponível"));
@@ -748,7 +751,7 @@ Entry moveToRecentMenu(const Context &context)
             const QString destination = ExplorerPaths::standardized(recent.path);
             Entry entry = Entry::item(
                 recent.name + QStringLiteral("    ") + ExplorerPaths::homeDisplay(destination),
-                [paths, destination, center = &context.state->contents().fileOperations()] {
+                [paths, destination, center = &context.services->contents.fileOperations()] {
                     center->enqueue(FileOperationKind::move, paths, destination);
                 },
                 QStringLiteral("folder.fill"));
@@ -817,7 +820,7 @@ QList<Entry> organizeSection(const Context &context)
             onBatchResult(QStringLiteral("Falha ao duplicar: ") + done.error().message);
     });
     section << tagsMenu(context);
-    FavoritesStore *favorites = &context.state->contents().favorites();
+    FavoritesStore *favorites = &context.services->contents.favorites();
     const bool favourite = favorites->isFavorite(item.path);
     section << Entry::item(favourite ? QStringLiteral("Remover dos Favoritos")
                                      : QStringLiteral("Adicionar aos Favoritos"),
@@ -999,11 +1002,11 @@ QList<ExplorerMenuEntry> entries(const Context &context)
     return menu;
 }
 
-QMenu *build(QWidget *parent, AppState &state, const FileItem &item, FileItemProvider &provider,
+QMenu *build(QWidget *parent, const ExplorerServices &services, const FileItem &item, FileItemProvider &provider,
              const ExplorerItemCallbacks &callbacks)
 {
     Context context;
-    context.state = &state;
+    context.services.emplace(services);
     context.item = item;
     context.provider = &provider;
     context.selectedItems = callbacks.selectedItems ? callbacks.selectedItems(item) : QList<FileItem>{item};

@@ -12,12 +12,14 @@
 #include "models/FileAttachment.h"
 #include "ui/explorer/ExplorerItemCallbacks.h"
 #include "ui/explorer/ExplorerMenu.h"
+#include "ui/explorer/ExplorerServices.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <expected>
+#include <optional>
 #include <utility>
 
 class QMenu;
@@ -25,13 +27,13 @@ class QWidget;
 
 namespace orv {
 
-class AppState;
 class FileItemProvider;
 
 namespace FileContextMenu {
 
 struct Context {
-    AppState *state = nullptr;
+    // None (a menu built on its own): the entries that need them start nothing.
+    std::optional<ExplorerServices> services;
     FileItem item;
     FileItemProvider *provider = nullptr;
     QList<FileItem> selectedItems;
@@ -60,7 +62,7 @@ std::expected<std::pair<QString, QList<FileAttachment>>, QString> imageQuestion(
 QString extractionFolder(const QString &folder, const QString &archivePath);
 
 QList<ExplorerMenuEntry> entries(const Context &context);
-QMenu *build(QWidget *parent, AppState &state, const FileItem &item, FileItemProvider &provider,
+QMenu *build(QWidget *parent, const ExplorerServices &services, const FileItem &item, FileItemProvider &provider,
              const ExplorerItemCallbacks &callbacks);
 
 } // namespace FileContextMenu

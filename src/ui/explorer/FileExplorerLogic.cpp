@@ -1,9 +1,9 @@
 #include "ui/explorer/FileExplorerLogic.h"
 
-#include "app/AppState.h"
+#include "app/AgentSessions.h"
 #include "app/ContentStores.h"
 #include "app/PanelState.h"
-#include "app/AgentSessions.h"
+#include "app/TabOperations.h"
 #include "config/RecentDirectoriesStore.h"
 #include "files/ArchiveService.h"
 #include "files/FileOperationCenter.h"
@@ -50,22 +50,23 @@ QString extractionFailureText(const QString &errorText)
 
 } // namespace
 
-FileExplorerLogic::FileExplorerLogic(AppState &state, const QString &directory, QObject *parent)
-    : FileExplorerLogic(state, directory, Services{}, parent)
+FileExplorerLogic::FileExplorerLogic(const ExplorerServices &explorer, const QString &directory, QObject *parent)
+    : FileExplorerLogic(explorer, directory, Services{}, parent)
 {
 }
 
-FileExplorerLogic::FileExplorerLogic(AppState &state, const QString &directory, Services services, QObject *parent)
-    : QObject(parent), m_state(state), m_services(std::move(services)), m_directory(directory),
+FileExplorerLogic::FileExplorerLogic(const ExplorerServices &explorer, const QString &directory, Services services,
+                                     QObject *parent)
+    : QObject(parent), m_explorer(explorer), m_services(std::move(services)), m_directory(directory),
       m_provider(std::make_unique<FileItemProvider>(ExplorerPaths::standardized(directory))),
       m_searchEngine(std::make_unique<FileSearchEngine>())
 {
     if (!m_services.folderViews)
-        m_services.folderViews = &state.contents().folderViews();
+        m_services.folderViews = &m_explorer.contents.folderViews();
     if (!m_services.recents)
-        m_services.recents = &state.contents().recents();
+        m_services.recents = &m_explorer.contents.recents();
     if (!m_services.center)
-        m_services.center = &state.contents().fileOperations();
+        m_services.center = &m_explorer.contents.fileOperations();
     if (!m_services.timers)
         m_services.timers = &TimerSource::system();
     if (!m_services.clipboard && qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
@@ -77,8 +78,8 @@ FileExplorerLogic::FileExplorerLogic(AppState &state, const QString &directory, 
     if (!m_services.reveal)
         m_services.reveal = [](const QStringList &paths) { ExplorerOpener::reveal(paths); };
     if (!m_services.latestFileMutation) {
-        m_services.latestFileMutation = [&state = m_state](const QUuid &tabId) -> std::optional<AgentFileMutation> {
-            const auto session = state.agents().find(tabId);
+        m_services.latestFileMutation = [agents = &m_explorer.agents](const QUuid &tabId) -> std::optional<AgentFileMutation> {
+            const auto session = agents->find(tabId);
             return session ? session->state().latestFileMutation : std::nullopt;
         };
     }
@@ -114,9 +115,9 @@ FileExplorerLogic::FileExplorerLogic(AppState &state, const QString &directory, 
     connect(m_searchEngine.get(), &FileSearchEngine::isSearchingChanged, this, &FileExplorerLogic::changed);
     connect(m_services.center, &FileOperationCenter::fileOperationsDidChange, this, [this] { m_provider->load(); });
     // Every tab's agent runs end here; the filter keeps the active tab's.
-    connect(&m_state.agents(), &AgentSessions::agentFileMutated, this,
+    connect(&m_explorer.agents, &AgentSessions::agentFileMutated, this,
             &FileExplorerLogic::receiveAgentFileMutation);
-    connect(&m_state.panels(), &PanelState::pendingRevealPathChanged, this, &FileExplorerLogic::takePendingReveal);
+    connect(&m_explorer.panels, &PanelState::pendingRevealPathChanged, this, &FileExplorerLogic::takePendingReveal);
 }
 
 FileExplorerLogic::~FileExplorerLogic() = default;
@@ -172,7 +173,7 @@ void FileExplorerLogic::appeared()
     restoreFolderSettings(m_provider->currentPath(), m_provider->archiveLocation());
     m_provider->load();
     setListHasFocus(true);
-    if (const auto tabId = m_state.activeTabId(); tabId && m_services.latestFileMutation) {
+    if (const auto tabId = m_explorer.tabs.activeTabId(); tabId && m_services.latestFileMutation) {
         if (const auto mutation = m_services.latestFileMutation(*tabId))
             handleAgentFileMutation(*mutation);
     }
@@ -256,7 +257,7 @@ void FileExplorerLogic::refresh()
 
 void FileExplorerLogic::syncTabDirectory(const QString &path)
 {
-    std::optional<TerminalTab> tab = m_state.activeTab();
+    std::optional<TerminalTab> tab = m_explorer.tabs.activeTab();
     if (!tab || tab->currentDirectory == path)
         return;
     tab->currentDirectory = path;
@@ -265,13 +266,13 @@ void FileExplorerLogic::syncTabDirectory(const QString &path)
     // The container hands the pane this folder back as its new directory; it is the
     // folder shown already, so nothing moves.
     m_directory = path;
-    m_state.setActiveTab(tab);
+    m_explorer.tabs.setActiveTab(tab);
 }
 
 void FileExplorerLogic::publishExplorerSelection()
 {
-    if (const auto tabId = m_state.activeTabId())
-        m_state.agents().updateExplorerSelection(*tabId, selectedPaths());
+    if (const auto tabId = m_explorer.tabs.activeTabId())
+        m_explorer.agents.updateExplorerSelection(*tabId, selectedPaths());
 }
 
 // ---- View settings ----------------------------------------------------------------
@@ -441,7 +442,7 @@ void FileExplorerLogic::openFile(const QString &path)
         return;
     }
     if (m_services.opensInternally && m_services.opensInternally(path)) {
-        m_state.openTab(TabMode::textEditor, path);
+        m_explorer.tabs.openTab(TabMode::textEditor, path);
         return;
     }
     openDefault(path);
@@ -459,7 +460,7 @@ void FileExplorerLogic::openDefault(const QString &path)
 
 void FileExplorerLogic::openTerminalHere()
 {
-    m_state.openTab(TabMode::terminal, m_provider->currentPath(), false);
+    m_explorer.tabs.openTab(TabMode::terminal, m_provider->currentPath(), false);
 }
 
 void FileExplorerLogic::ensureSelectedForContextMenu(const FileItem &item)
@@ -496,7 +497,7 @@ QList<FileItem> FileExplorerLogic::selectedFileItems(const FileItem &includingFa
 
 void FileExplorerLogic::takePendingReveal()
 {
-    const auto pending = m_state.panels().pendingRevealPath();
+    const auto pending = m_explorer.panels.pendingRevealPath();
     if (!pending || m_provider->isInsideArchive())
         return;
     if (ExplorerPaths::parentOf(*pending) != ExplorerPaths::standardized(m_provider->currentPath()))
@@ -504,7 +505,7 @@ void FileExplorerLogic::takePendingReveal()
     for (const FileItem &listed : m_provider->items()) {
         if (listed.path == *pending) {
             m_selection.selectOnly(listed.id);
-            m_state.panels().setPendingRevealPath(std::nullopt);
+            m_explorer.panels.setPendingRevealPath(std::nullopt);
             selectionDidChange();
             Q_EMIT changed();
             return;
@@ -1122,7 +1123,7 @@ void FileExplorerLogic::dismissSearch()
 
 void FileExplorerLogic::receiveAgentFileMutation(const AgentFileMutation &mutation, const QUuid &tabId)
 {
-    const auto active = m_state.activeTabId();
+    const auto active = m_explorer.tabs.activeTabId();
     if (!active || *active != tabId)
         return;
     handleAgentFileMutation(mutation);

@@ -20,6 +20,7 @@
 #include "ui/explorer/ExplorerItemCallbacks.h"
 #include "ui/explorer/ExplorerOpener.h"
 #include "ui/explorer/ExplorerRename.h"
+#include "ui/explorer/ExplorerServices.h"
 #include "ui/explorer/ExplorerSelection.h"
 #include "ui/explorer/ExplorerTypeAheadFilter.h"
 
@@ -39,7 +40,6 @@ class QClipboard;
 
 namespace orv {
 
-class AppState;
 class FileOperationCenter;
 class FileSearchEngine;
 class RecentDirectoriesStore;
@@ -48,8 +48,8 @@ class TimerSource;
 class FileExplorerLogic : public QObject {
     Q_OBJECT
 public:
-    // What the pane works with; empty members stand for the shared instances and the
-    // desktop's own behaviour.
+    // What the pane works with; empty members stand for the explorer's content stores
+    // and the desktop's own behaviour.
     struct Services {
         ExplorerFolderViewStore *folderViews = nullptr;
         RecentDirectoriesStore *recents = nullptr;
@@ -72,8 +72,11 @@ public:
     // The item views' answer to a key press.
     enum class KeyAnswer { handled, ignored };
 
-    FileExplorerLogic(AppState &state, const QString &directory, QObject *parent = nullptr);
-    FileExplorerLogic(AppState &state, const QString &directory, Services services, QObject *parent = nullptr);
+    // `explorer`: the tab operations and models the pane reaches; the stores of `Services`
+    // left empty come from its content stores.
+    FileExplorerLogic(const ExplorerServices &explorer, const QString &directory, QObject *parent = nullptr);
+    FileExplorerLogic(const ExplorerServices &explorer, const QString &directory, Services services,
+                      QObject *parent = nullptr);
     ~FileExplorerLogic() override;
 
     // Whether the file opens inside the application (Services::opensInternally).
@@ -81,7 +84,7 @@ public:
     {
         return m_services.opensInternally && m_services.opensInternally(path);
     }
-    AppState &appState() const { return m_state; }
+    const ExplorerServices &explorerServices() const { return m_explorer; }
     FileItemProvider &provider() const { return *m_provider; }
     FileSearchEngine &searchEngine() const { return *m_searchEngine; }
     ClickCoalescer &clickGuard() { return m_clickGuard; }
@@ -271,7 +274,7 @@ private:
     void typeAhead(const QString &text);
     void openDefault(const QString &path);
 
-    AppState &m_state;
+    ExplorerServices m_explorer;
     Services m_services;
     QString m_directory;
     std::unique_ptr<FileItemProvider> m_provider;

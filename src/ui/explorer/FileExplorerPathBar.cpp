@@ -172,8 +172,8 @@ void PathTextField::keyPressEvent(QKeyEvent *event)
 
 // ---- FileExplorerPathBar ----------------------------------------------------------------
 
-FileExplorerPathBar::FileExplorerPathBar(AppState &state, bool showsEdit, QWidget *parent)
-    : QWidget(parent), m_state(state), m_showsEdit(showsEdit)
+FileExplorerPathBar::FileExplorerPathBar(TabOperations &tabs, bool showsEdit, QWidget *parent)
+    : QWidget(parent), m_tabs(tabs), m_showsEdit(showsEdit)
 {
     setObjectName(QStringLiteral("fileExplorerPathBar"));
     auto *stack = new QHBoxLayout(this);
@@ -305,7 +305,7 @@ void FileExplorerPathBar::rebuildSegments()
 void FileExplorerPathBar::showActionsMenu(const QString &target, bool isFolder, const QPoint &globalPosition)
 {
     QMenu *menu = ExplorerMenu::toMenu(
-        FileExplorerPathBarLogic::actionsMenu(m_state, target, isFolder, ExplorerPaths::home()), this);
+        FileExplorerPathBarLogic::actionsMenu(m_tabs, target, isFolder, ExplorerPaths::home()), this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(globalPosition);
 }

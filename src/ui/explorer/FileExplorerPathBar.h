@@ -19,7 +19,7 @@ class QToolButton;
 
 namespace orv {
 
-class AppState;
+class TabOperations;
 
 // The path field: Return, Escape, Tab and the arrows are reported, never performed.
 class PathTextField : public QLineEdit {
@@ -43,7 +43,8 @@ class FileExplorerPathBar : public QWidget {
 public:
     using DropHandler = std::function<bool(const QString &destination, const QStringList &paths, bool fromThisApplication)>;
 
-    FileExplorerPathBar(AppState &state, bool showsEdit, QWidget *parent = nullptr);
+    // `tabs`: where the actions menu's new terminal and explorer go.
+    FileExplorerPathBar(TabOperations &tabs, bool showsEdit, QWidget *parent = nullptr);
     ~FileExplorerPathBar() override;
 
     void setPath(const QString &folder);
@@ -78,7 +79,7 @@ private:
     void refreshPopup();
     void placePopup();
 
-    AppState &m_state;
+    TabOperations &m_tabs;
     bool m_showsEdit = true;
     QString m_path;
     std::optional<QString> m_trailingFile;

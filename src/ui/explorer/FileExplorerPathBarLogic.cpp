@@ -1,6 +1,6 @@
 #include "ui/explorer/FileExplorerPathBarLogic.h"
 
-#include "app/AppState.h"
+#include "app/TabOperations.h"
 #include "files/FilePasteboard.h"
 #include "platform/PathText.h"
 #include "ui/explorer/ExplorerOpener.h"
@@ -101,12 +101,12 @@ std::optional<QString> committedFolder(const QString &typed, const QString &home
     return QDir::cleanPath(path);
 }
 
-QList<ExplorerMenuEntry> actionsMenu(AppState &state, const QString &target, bool targetIsFolder,
+QList<ExplorerMenuEntry> actionsMenu(TabOperations &tabs, const QString &target, bool targetIsFolder,
                                      const QString &home)
 {
     using Entry = ExplorerMenuEntry;
     const QString folder = targetIsFolder ? target : ExplorerPaths::parentOf(target);
-    AppState *app = &state;
+    TabOperations *app = &tabs;
     return {
         Entry::item(QStringLiteral("Copiar path"), [target] { copyText(target); }),
         Entry::item(QStringLiteral("Copiar como ~/…"),

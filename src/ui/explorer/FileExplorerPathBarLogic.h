@@ -14,7 +14,7 @@
 
 namespace orv {
 
-class AppState;
+class TabOperations;
 
 namespace FileExplorerPathBarLogic {
 
@@ -40,7 +40,7 @@ std::optional<QString> committedFolder(const QString &typed, const QString &home
 
 // The actions menu of a folder (or of the file shown after it): copies, reveal, and
 // new tabs on the folder (the file's own folder for a file).
-QList<ExplorerMenuEntry> actionsMenu(AppState &state, const QString &target, bool targetIsFolder,
+QList<ExplorerMenuEntry> actionsMenu(TabOperations &tabs, const QString &target, bool targetIsFolder,
                                      const QString &home);
 
 } // namespace FileExplorerPathBarLogic

@@ -1,6 +1,6 @@
 #include "ui/explorer/FileExplorerToolbar.h"
 
-#include "app/AppState.h"
+#include "app/TabOperations.h"
 #include "files/FileItemProvider.h"
 #include "ui/base/KeyMapping.h"
 #include "ui/base/OrvTheme.h"
@@ -49,8 +49,8 @@ protected:
 
 } // namespace
 
-FileExplorerToolbar::FileExplorerToolbar(AppState &state, FileExplorerLogic &pane, QWidget *parent)
-    : QWidget(parent), m_state(state), m_pane(pane)
+FileExplorerToolbar::FileExplorerToolbar(TabOperations &tabs, FileExplorerLogic &pane, QWidget *parent)
+    : QWidget(parent), m_tabs(tabs), m_pane(pane)
 {
     setObjectName(QStringLiteral("fileExplorerToolbar"));
     setFixedHeight(36);
@@ -75,7 +75,7 @@ FileExplorerToolbar::FileExplorerToolbar(AppState &state, FileExplorerLogic &pan
     connect(m_record, &QToolButton::clicked, this, [this] { m_pane.setShowRecorder(true); });
     m_git = addButton(QStringLiteral("git"), QStringLiteral("arrow.triangle.branch"), FileExplorerToolbarLogic::gitHelp(false));
     connect(m_git, &QToolButton::clicked, this,
-            [this] { m_state.openTab(TabMode::git, m_pane.provider().currentPath(), false); });
+            [this] { m_tabs.openTab(TabMode::git, m_pane.provider().currentPath(), false); });
     m_scriptsButton = addButton(QStringLiteral("scripts"), QStringLiteral("play.rectangle.fill"),
                                 QStringLiteral("Rodar script do package.json"));
     m_scriptsButton->setIcon(symbolIcon(QStringLiteral("play.rectangle.fill"), OrvTheme::green()));
@@ -264,7 +264,7 @@ void FileExplorerToolbar::runScript(const PackageScript &script, bool background
     const QString folder = m_pane.provider().currentPath();
     const QString line = FileExplorerToolbarLogic::scriptCommandLine(m_scripts->manager, script.name,
                                                                      ShellWords::userShellFlavor());
-    m_state.createTabAndRun(folder, line, FileExplorerToolbarLogic::scriptTitle(script.name, background), background);
+    m_tabs.createTabAndRun(folder, line, FileExplorerToolbarLogic::scriptTitle(script.name, background), background);
 }
 
 void FileExplorerToolbar::rebuildSortMenu()

@@ -18,13 +18,14 @@ class QToolButton;
 
 namespace orv {
 
-class AppState;
 class FileExplorerLogic;
+class TabOperations;
 
 class FileExplorerToolbar : public QWidget {
     Q_OBJECT
 public:
-    FileExplorerToolbar(AppState &state, FileExplorerLogic &pane, QWidget *parent = nullptr);
+    // `tabs`: where the git button and the scripts open their tabs.
+    FileExplorerToolbar(TabOperations &tabs, FileExplorerLogic &pane, QWidget *parent = nullptr);
     ~FileExplorerToolbar() override;
 
     // Reads the pane again (flags, counts, the folder).
@@ -45,7 +46,7 @@ private:
     void runScript(const PackageScript &script, bool background);
     void rebuildSortMenu();
 
-    AppState &m_state;
+    TabOperations &m_tabs;
     FileExplorerLogic &m_pane;
     QString m_folder;
     quint64 m_folderGeneration = 0;

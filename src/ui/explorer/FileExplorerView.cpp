@@ -1,9 +1,8 @@
 #include "ui/explorer/FileExplorerView.h"
 
-#include "app/AppState.h"
-#include "app/AreaServices.h"
 #include "app/ContentStores.h"
 #include "app/PanelState.h"
+#include "app/TabOperations.h"
 #include "app/WorkspaceState.h"
 #include "config/ShelfStore.h"
 #include "editor/TextFileTypes.h"
@@ -82,26 +81,26 @@ QWidget *stateView(const QString &symbol, int symbolSize, const QColor &tint, QL
 
 namespace {
 // The application's own panes open text files and pictures in its editor.
-FileExplorerLogic::Services applicationServices(AppState &state)
+FileExplorerLogic::Services applicationServices(const ExplorerServices &explorer)
 {
     FileExplorerLogic::Services services;
     services.opensInternally = [](const QString &path) { return TextFileTypes::shouldOpenInternally(path); };
     // A finished recording goes to the transcription queue with the configured engine.
-    services.startTranscription = [&jobs = state.areas().transcriptions()](const QStringList &paths) { jobs.start(paths); };
+    services.startTranscription = [jobs = &explorer.transcriptions](const QStringList &paths) { jobs->start(paths); };
     return services;
 }
 } // namespace
 
-FileExplorerView::FileExplorerView(AppState &state, ThumbnailCache &thumbnails, const QString &directory,
-                                   QWidget *parent)
-    : FileExplorerView(state, thumbnails, directory, applicationServices(state), parent)
+FileExplorerView::FileExplorerView(const ExplorerServices &explorer, ThumbnailCache &thumbnails,
+                                   const QString &directory, QWidget *parent)
+    : FileExplorerView(explorer, thumbnails, directory, applicationServices(explorer), parent)
 {
 }
 
-FileExplorerView::FileExplorerView(AppState &state, ThumbnailCache &thumbnails, const QString &directory,
-                                   FileExplorerLogic::Services services, QWidget *parent)
-    : QWidget(parent), m_state(state), m_thumbnails(thumbnails),
-      m_logic(std::make_unique<FileExplorerLogic>(state, directory, std::move(services)))
+FileExplorerView::FileExplorerView(const ExplorerServices &explorer, ThumbnailCache &thumbnails,
+                                   const QString &directory, FileExplorerLogic::Services services, QWidget *parent)
+    : QWidget(parent), m_explorer(explorer), m_thumbnails(thumbnails),
+      m_logic(std::make_unique<FileExplorerLogic>(explorer, directory, std::move(services)))
 {
     setObjectName(QStringLiteral("fileExplorerView"));
     setFocusPolicy(Qt::StrongFocus);
@@ -154,7 +153,7 @@ void FileExplorerView::build()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_pathBar = new FileExplorerPathBar(m_state, true, this);
+    m_pathBar = new FileExplorerPathBar(m_explorer.tabs, true, this);
     connect(m_pathBar, &FileExplorerPathBar::navigateRequested, &logic, &FileExplorerLogic::navigateTo);
     m_pathBar->setDropHandler([this](const QString &destination, const QStringList &paths, bool internal) {
         m_logic->handleDrop(paths, destination, internal);
@@ -162,14 +161,14 @@ void FileExplorerView::build()
     });
     column->addWidget(m_pathBar);
     column->addWidget(divider(this));
-    m_toolbar = new FileExplorerToolbar(m_state, logic, this);
+    m_toolbar = new FileExplorerToolbar(m_explorer.tabs, logic, this);
     column->addWidget(m_toolbar);
     m_searchBar = new ExplorerSearchBar(logic, this);
     m_searchBar->hide();
     column->addWidget(m_searchBar);
     column->addWidget(divider(this));
-    m_operations = new FileOperationsPanel(logic.operationCenter(), m_state.contents().executionLog(),
-                                           m_state.contents().rollback(), this);
+    m_operations = new FileOperationsPanel(logic.operationCenter(), m_explorer.contents.executionLog(),
+                                           m_explorer.contents.rollback(), this);
     column->addWidget(m_operations);
     m_agentBanner = new AgentMutationBanner(logic, this);
     column->addWidget(m_agentBanner);
@@ -214,9 +213,9 @@ void FileExplorerView::build()
     m_list = new ExplorerListView(logic, callbacks, m_items);
     connect(m_list, &ExplorerListView::scrollBarVisibilityChanged, m_header, &ExplorerListHeader::setTrailingInset);
     m_items->addWidget(m_list);
-    m_columns = new ExplorerColumnView(m_state, logic.provider(), callbacks, m_items);
+    m_columns = new ExplorerColumnView(m_explorer, logic.provider(), callbacks, m_items);
     m_items->addWidget(m_columns);
-    m_gallery = new ExplorerGalleryView(m_state, m_thumbnails, logic.provider(), callbacks, m_items);
+    m_gallery = new ExplorerGalleryView(m_explorer, m_thumbnails, logic.provider(), callbacks, m_items);
     connect(m_gallery, &ExplorerGalleryView::selectionEdited, &logic, &FileExplorerLogic::setSelectedItems);
     connect(m_gallery, &ExplorerGalleryView::thumbnailSizeEdited, &logic, &FileExplorerLogic::setThumbnailSize);
     m_items->addWidget(m_gallery);
@@ -261,7 +260,7 @@ ExplorerItemCallbacks FileExplorerView::itemCallbacks()
                     pane->showBatchMessage(question.error());
                 return;
             }
-            m_state.requestAgent(question->first, question->second);
+            m_explorer.tabs.requestAgent(question->first, question->second);
         });
         watcher->setFuture(QtConcurrent::run(&FileContextMenu::imageQuestion, paths));
     };
@@ -278,8 +277,8 @@ ExplorerItemCallbacks FileExplorerView::itemCallbacks()
             pane->requestDelete(pane->selectedFileItems(item), true);
     };
     callbacks.addToShelf = [this](const QStringList &paths) {
-        m_state.contents().shelf().add(paths, m_state.workspaces().activeWorkspaceId());
-        m_state.panels().setIsShowingShelf(true);
+        m_explorer.contents.shelf().add(paths, m_explorer.workspaces.activeWorkspaceId());
+        m_explorer.panels.setIsShowingShelf(true);
     };
     callbacks.onBatchResult = [pane](const QString &message) {
         if (pane)
@@ -461,8 +460,8 @@ void FileExplorerView::refreshDialogs()
         inputs.suggestedDirectory = logic.provider().currentPath();
         inputs.onTranscribe = [this](const QString &path) { m_logic->runTranscriptionAfterRecording(path); };
         inputs.onClose = [this] { m_logic->setShowRecorder(false); };
-        inputs.picker = &m_state.filePicker();
-        m_recorder = RecorderPanel::present(std::move(inputs), m_state.areas().recording(), this);
+        inputs.picker = &m_explorer.picker;
+        m_recorder = RecorderPanel::present(std::move(inputs), m_explorer.recording, this);
     }
     if (m_dialog)
         return;

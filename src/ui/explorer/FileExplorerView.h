@@ -21,7 +21,6 @@ class QStackedWidget;
 
 namespace orv {
 
-class AppState;
 class AgentMutationBanner;
 class ArchiveBanner;
 class ExplorerNoticeBanner;
@@ -42,9 +41,11 @@ class ThumbnailCache;
 class FileExplorerView : public QWidget {
     Q_OBJECT
 public:
-    // `thumbnails`: the gallery's pictures.
-    FileExplorerView(AppState &state, ThumbnailCache &thumbnails, const QString &directory, QWidget *parent = nullptr);
-    FileExplorerView(AppState &state, ThumbnailCache &thumbnails, const QString &directory,
+    // `explorer`: the tab operations, models and stores the pane reaches; `thumbnails`:
+    // the gallery's pictures.
+    FileExplorerView(const ExplorerServices &explorer, ThumbnailCache &thumbnails, const QString &directory,
+                     QWidget *parent = nullptr);
+    FileExplorerView(const ExplorerServices &explorer, ThumbnailCache &thumbnails, const QString &directory,
                      FileExplorerLogic::Services services, QWidget *parent = nullptr);
     ~FileExplorerView() override;
 
@@ -87,7 +88,7 @@ private:
     void showDialog(QDialog *dialog);
     void showOpenRefusal(const QString &path, ExplorerOpener::OpenKind kind);
 
-    AppState &m_state;
+    ExplorerServices m_explorer;
     ThumbnailCache &m_thumbnails;
     std::unique_ptr<FileExplorerLogic> m_logic;
     bool m_appearedOnce = false;

@@ -2,8 +2,8 @@
 
 #include "files/FilePicking.h"
 
-#include "app/AppState.h"
 #include "app/PanelState.h"
+#include "app/TabOperations.h"
 #include "config/ConfigStore.h"
 #include "config/FolderAutomationStore.h"
 #include "files/FilesSettings.h"
@@ -196,9 +196,8 @@ void AutomationRow::save()
 
 // ---- Panel ----------------------------------------------------------------------------
 
-FolderAutomationsView::FolderAutomationsView(AppState &state, FolderAutomationCenter &center,
-                                             std::function<void()> onClose, QWidget *parent)
-    : QWidget(parent), m_state(state), m_center(center), m_onClose(std::move(onClose))
+FolderAutomationsView::FolderAutomationsView(Services services, std::function<void()> onClose, QWidget *parent)
+    : QWidget(parent), m_services(services), m_center(services.center), m_onClose(std::move(onClose))
 {
     setObjectName(u"folderAutomations"_s);
     setMinimumSize(620, 440);
@@ -207,7 +206,7 @@ FolderAutomationsView::FolderAutomationsView(AppState &state, FolderAutomationCe
         request.purpose = OrvFilePickerRequest::Purpose::openDirectories;
         request.title = localized("picker.context.automation.title");
         request.prompt = localized("picker.action.observe");
-        return m_state.filePicker().runForOne(request, parent);
+        return m_services.picker.runForOne(request, parent);
     };
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -397,8 +396,8 @@ void FolderAutomationsView::addRule()
 
 void FolderAutomationsView::open(const QString &path)
 {
-    m_state.openTab(TabMode::explorer, QFileInfo(path).absolutePath(), false);
-    m_state.panels().setPendingRevealPath(path);
+    m_services.tabs.openTab(TabMode::explorer, QFileInfo(path).absolutePath(), false);
+    m_services.panels.setPendingRevealPath(path);
     if (m_onClose)
         m_onClose();
 }

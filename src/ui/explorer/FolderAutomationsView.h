@@ -19,8 +19,10 @@ class QVBoxLayout;
 
 namespace orv {
 
-class AppState;
+class FilePicking;
 class FolderAutomationCenter;
+class PanelState;
+class TabOperations;
 
 // One rule's editor over a working copy; only the switch, delete and "Salvar" store.
 class AutomationRow : public QWidget {
@@ -59,9 +61,16 @@ class FolderAutomationsView : public QWidget {
 public:
     using ChooseFolder = std::function<std::optional<QString>(QWidget *)>;
 
+    // The rules' centre, the picker of a watched folder, and where "Abrir" reveals a file.
+    struct Services {
+        FolderAutomationCenter &center;
+        FilePicking &picker;
+        TabOperations &tabs;
+        PanelState &panels;
+    };
+
     // `onClose` empty: no "Fechar" (the settings pane).
-    FolderAutomationsView(AppState &state, FolderAutomationCenter &center, std::function<void()> onClose = {},
-                          QWidget *parent = nullptr);
+    explicit FolderAutomationsView(Services services, std::function<void()> onClose = {}, QWidget *parent = nullptr);
 
     void setChooseFolder(ChooseFolder choose) { m_chooseFolder = std::move(choose); }
     void setShowsHistory(bool history);
@@ -79,7 +88,7 @@ public:
 private:
     void rebuild();
 
-    AppState &m_state;
+    Services m_services;
     FolderAutomationCenter &m_center;
     std::function<void()> m_onClose;
     ChooseFolder m_chooseFolder;

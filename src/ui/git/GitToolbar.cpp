@@ -74,7 +74,7 @@ GitToolbar::GitToolbar(AppState &appState, GitViewModel *viewModel, QWidget *par
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_pathBar = new FileExplorerPathBar(appState, false, this);
+    m_pathBar = new FileExplorerPathBar(appState.tabOperations(), false, this);
     connect(m_pathBar, &FileExplorerPathBar::navigateRequested, this,
             [this](const QString &folder) { m_appState.openTab(TabMode::explorer, folder, false); });
     column->addWidget(m_pathBar);

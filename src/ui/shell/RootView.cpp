@@ -798,7 +798,16 @@ void RootView::updateFileBrowser()
 {
     const bool show = m_state.panels().isShowingFileBrowser();
     if (show && !m_fileBrowser) {
-        m_fileBrowser = new FileBrowserSidebarView(m_state, this);
+        ContentStores &contents = m_state.contents();
+        m_fileBrowser = new FileBrowserSidebarView({.tabs = m_state.tabOperations(),
+                                                    .tabList = m_state.tabList(),
+                                                    .panels = m_state.panels(),
+                                                    .persistence = m_state.persistence(),
+                                                    .favorites = contents.favorites(),
+                                                    .recents = contents.recents(),
+                                                    .locations = contents.sidebarLocations(),
+                                                    .fileOperations = contents.fileOperations()},
+                                                   this);
         m_fileBrowserDivider = dividerLine(Qt::Vertical, this);
         m_mainRow->insertWidget(0, m_fileBrowser);
         m_mainRow->insertWidget(1, m_fileBrowserDivider);
@@ -867,7 +876,8 @@ void RootView::updateAutomationsSheet()
         auto *layout = new QVBoxLayout(sheet);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(new FolderAutomationsView(
-            m_state, folderAutomations(m_state), [this] { m_state.panels().setIsShowingAutomations(false); }, sheet));
+            {folderAutomations(m_state), m_state.filePicker(), m_state.tabOperations(), m_state.panels()},
+            [this] { m_state.panels().setIsShowingAutomations(false); }, sheet));
         connect(sheet, &QDialog::finished, this, [this] { m_state.panels().setIsShowingAutomations(false); });
         m_automationsSheet = sheet;
         sheet->open();

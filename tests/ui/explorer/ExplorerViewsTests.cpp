@@ -2,6 +2,8 @@
 // folders: what a person sees in the pane, the operations strip, the comparison, the
 // information sheet, the context menu and the sidebar.
 #include "app/AppStateFixture.h"
+#include "app/TabListState.h"
+#include "support/RecordingTabOperations.h"
 #include "support/ui/ScreenReaderChecks.h"
 #include "ai/FileAnalysisSettings.h"
 #include "config/RecentDirectoriesStore.h"
@@ -17,6 +19,7 @@
 #include "ui/explorer/ExplorerListView.h"
 #include "ui/explorer/ExplorerMenu.h"
 #include "ui/explorer/ExplorerSearchViews.h"
+#include "ui/explorer/ExplorerTabKind.h"
 #include "ui/explorer/FileBrowserSidebarView.h"
 #include "ui/explorer/FileCompareView.h"
 #include "ui/explorer/FileContextMenu.h"
@@ -107,7 +110,7 @@ public:
         services.center = center.get();
         services.openWithDefaultApplication = [this](const QString &path) { opened.append(path); };
         services.reveal = [](const QStringList &) {};
-        pane = std::make_unique<FileExplorerView>(*state, thumbnails, directory, services);
+        pane = std::make_unique<FileExplorerView>(explorerServices(*state), thumbnails, directory, services);
         pane->resize(900, 600);
         pane->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
@@ -632,7 +635,7 @@ TEST_F(ViewTest, TheContextMenuOffersWhatFitsTheItemAndTheSelection)
 {
     FileItemProvider provider(tree);
     FileContextMenu::Context context;
-    context.state = state.get();
+    context.services.emplace(explorerServices(*state));
     context.provider = &provider;
     context.currentDirectory = tree;
     context.callbacks.onGetInfo = [](const FileItem &) {};
@@ -674,7 +677,7 @@ TEST_F(ViewTest, DocumentAndAnalysisSubmenusFollowTheTargetsAndTheEnabledKinds)
 {
     FileItemProvider provider(tree);
     FileContextMenu::Context context;
-    context.state = state.get();
+    context.services.emplace(explorerServices(*state));
     context.provider = &provider;
     context.currentDirectory = tree;
     put(QStringLiteral("tree/relatorio.pdf"), "%PDF");
@@ -719,7 +722,7 @@ TEST_F(ViewTest, DocumentTextExtractionReportsInThePaneAndOpensTheTextOnceInTheE
     put(QStringLiteral("tree/pagina.html"), "<h1>Título</h1><p>Corpo do texto.</p>");
     FileExplorerView &view = show(tree);
     FileContextMenu::Context context;
-    context.state = state.get();
+    context.services.emplace(explorerServices(*state));
     context.provider = &view.logic().provider();
     context.currentDirectory = tree;
     context.callbacks = view.itemCallbacks();
@@ -780,7 +783,7 @@ TEST_F(ViewTest, AudioSeparationReportsItsFailureInThePane)
     ASSERT_TRUE(ffmpeg.waitForFinished(30000) && ffmpeg.exitCode() == 0);
     FileExplorerView &view = show(tree);
     FileContextMenu::Context context;
-    context.state = state.get();
+    context.services.emplace(explorerServices(*state));
     context.provider = &view.logic().provider();
     context.currentDirectory = tree;
     context.callbacks = view.itemCallbacks();
@@ -852,7 +855,7 @@ TEST_F(ViewTest, AudioSubmenuOffersSeparationForVideosAndBothTranscriptions)
 {
     FileItemProvider provider(tree);
     FileContextMenu::Context context;
-    context.state = state.get();
+    context.services.emplace(explorerServices(*state));
     context.provider = &provider;
     context.currentDirectory = tree;
     put(QStringLiteral("tree/fala.MP3"), "ID3");
@@ -895,8 +898,14 @@ TEST_F(ViewTest, TheSidebarListsItsSectionsAndOpensTheTreeToTheActiveFolder)
     FavoritesStore favorites(root.filePath(QStringLiteral("favorites.json")), home, writer);
     favorites.add(tree, QStringLiteral("Árvore"));
     SidebarLocationsStore locations(root.filePath(QStringLiteral("no-mountinfo")));
-    FileBrowserSidebarView::Services services{&persistence, &favorites, recents.get(), &locations};
-    FileBrowserSidebarView sidebar(*state, services);
+    FileBrowserSidebarView sidebar({.tabs = state->tabOperations(),
+                                    .tabList = state->tabList(),
+                                    .panels = state->panels(),
+                                    .persistence = persistence,
+                                    .favorites = favorites,
+                                    .recents = *recents,
+                                    .locations = locations,
+                                    .fileOperations = *center});
     sidebar.resize(260, 700);
     sidebar.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
@@ -916,4 +925,51 @@ TEST_F(ViewTest, TheSidebarListsItsSectionsAndOpensTheTreeToTheActiveFolder)
     sidebar.navigateOrOpenExplorer(tree);
     EXPECT_EQ(state->activeTab()->currentDirectory, tree) << "the active explorer tab moves in place";
     EXPECT_EQ(state->activeTab()->title, QStringLiteral("tree"));
+}
+
+TEST_F(ViewTest, TheSidebarFollowsOnlyTheSelectedTabsRowAndOpensThroughTheTabOperations)
+{
+    const QString first = home + QStringLiteral("/one"), second = home + QStringLiteral("/two");
+    QDir().mkpath(first);
+    QDir().mkpath(second);
+    TabListState list;
+    TerminalTab shell;
+    shell.id = QUuid::createUuid();
+    shell.currentDirectory = first;
+    TerminalTab files;
+    files.id = QUuid::createUuid();
+    files.tabMode = TabMode::explorer;
+    files.currentDirectory = tree;
+    list.append(shell);
+    list.append(files);
+    list.select(shell.id);
+    test::RecordingTabOperations tabs;
+    StoreWriter writer;
+    OrvPersistence persistence(root.filePath(QStringLiteral("sidebar")), writer);
+    FavoritesStore favorites(root.filePath(QStringLiteral("favorites.json")), home, writer);
+    SidebarLocationsStore locations(root.filePath(QStringLiteral("no-mountinfo")));
+    FileBrowserSidebarView sidebar({.tabs = tabs,
+                                    .tabList = list,
+                                    .panels = state->panels(),
+                                    .persistence = persistence,
+                                    .favorites = favorites,
+                                    .recents = *recents,
+                                    .locations = locations,
+                                    .fileOperations = *center});
+    EXPECT_EQ(sidebar.activeTabDirectory(), first);
+
+    list.update(files.id, [&](TerminalTab &tab) { tab.currentDirectory = second; });
+    EXPECT_EQ(sidebar.activeTabDirectory(), first) << "another tab's row leaves the mark alone";
+    list.update(shell.id, [&](TerminalTab &tab) { tab.currentDirectory = second; });
+    EXPECT_EQ(sidebar.activeTabDirectory(), second) << "the selected tab's row moves it at once";
+
+    // No explorer tab on the folder and a shell selected: a new explorer tab.
+    tabs.tabList = list.tabs();
+    tabs.selected = list.activeTabId();
+    sidebar.navigateOrOpenExplorer(first);
+    EXPECT_EQ(tabs.calls, QStringList{QStringLiteral("openTab explorer ") + first});
+
+    list.update(files.id, [&](TerminalTab &tab) { tab.currentDirectory = tree; });
+    list.remove(shell.id);
+    EXPECT_EQ(sidebar.activeTabDirectory(), tree) << "the neighbour selected after a close";
 }

@@ -12,6 +12,7 @@
 #include "files/FileSearchEngine.h"
 #include "ui/explorer/ExplorerOpener.h"
 #include "ui/explorer/ExplorerPaths.h"
+#include "ui/explorer/ExplorerTabKind.h"
 #include "ui/explorer/FileExplorerLogic.h"
 #include "utils/ExecutionLogStore.h"
 
@@ -66,7 +67,7 @@ public:
 
     FileExplorerLogic &open(const QString &directory, const FileExplorerLogic::Services &services)
     {
-        pane = std::make_unique<FileExplorerLogic>(*state, directory, services);
+        pane = std::make_unique<FileExplorerLogic>(explorerServices(*state), directory, services);
         pane->appeared();
         waitListed();
         return *pane;

@@ -173,7 +173,7 @@ TEST_F(ShelfViewTest, AutomationsPanelAddsAndSavesARule)
 {
     FolderAutomationCenter &automations = folderAutomations(*state);
     const QString watched = folder(u"Downloads"_s);
-    FolderAutomationsView view(*state, automations);
+    FolderAutomationsView view({automations, state->filePicker(), state->tabOperations(), state->panels()});
     view.setChooseFolder([&](QWidget *) { return std::optional<QString>(watched); });
     EXPECT_FALSE(view.pauseSwitch()->isVisibleTo(&view));
     view.addRule();
