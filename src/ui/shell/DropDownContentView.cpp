@@ -94,11 +94,12 @@ DropDownContentView::DropDownContentView(AppState &state, Services services, QWi
     auto *results = new QVBoxLayout(m_resultsPane);
     results->setContentsMargins(0, 0, 0, 0);
     results->setSpacing(0);
-    m_planPreview = new PlanPreviewView(state, *m_sink, m_resultsPane);
+    m_planPreview = new PlanPreviewView(state.tabOperations(), state.agents(), *m_sink, m_resultsPane);
     m_planPreview->hide();
     results->addWidget(m_planPreview);
     m_results = new InlineResultsView(
-        InlineResultsView::Services{state, *m_sink, state.contents().executionLog(), state.contents().rollback()},
+        InlineResultsView::Services{state.tabOperations(), state.tabList(), state.agents(), state.git(), state.pathProbe(),
+                                    *m_sink, state.contents().executionLog(), state.contents().rollback()},
         m_resultsPane);
     results->addWidget(m_results, 1);
 

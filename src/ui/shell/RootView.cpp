@@ -318,13 +318,14 @@ void RootView::buildLayout()
     auto *results = new QVBoxLayout(m_resultsColumn);
     results->setContentsMargins(0, 0, 0, 0);
     results->setSpacing(0);
-    m_planPreview = new PlanPreviewView(m_state, *m_services.agentSink, m_resultsColumn);
+    m_planPreview = new PlanPreviewView(m_state.tabOperations(), m_state.agents(), *m_services.agentSink, m_resultsColumn);
     m_planPreview->hide();
     results->addWidget(m_planPreview);
-    m_results = new InlineResultsView(InlineResultsView::Services{m_state, *m_services.agentSink,
-                                                                  m_state.contents().executionLog(),
-                                                                  m_state.contents().rollback()},
-                                      m_resultsColumn);
+    m_results = new InlineResultsView(
+        InlineResultsView::Services{m_state.tabOperations(), m_state.tabList(), m_state.agents(), m_state.git(),
+                                    m_state.pathProbe(), *m_services.agentSink, m_state.contents().executionLog(),
+                                    m_state.contents().rollback()},
+        m_resultsColumn);
     results->addWidget(m_results, 1);
     // An empty results column leaves its room to the plan preview above it.
     m_results->setVisible(m_results->hasContent());
