@@ -335,10 +335,19 @@ void RootView::buildLayout()
     m_splitArea = new RootViewSplitArea(tabContent, m_resultsColumn, this);
     centre->addWidget(m_splitArea, 1);
 
-    InputBarView::Services inputBar{m_state, *m_services.agentSink, *m_services.defaults,
-                                    &m_state.desktop().completion(), {}, {}, {}};
+    InputBarView::Services inputBar{.models = {m_state.tabOperations(), m_state.tabKinds(), m_state.configStore(),
+                                               m_state.panels(), m_state.agents(), m_state.providerAvailability()},
+                                    .tabList = m_state.tabList(),
+                                    .shells = m_state.sessionManager(),
+                                    .contents = m_state.contents(),
+                                    .settingsOpener = m_state.settingsOpener(),
+                                    .filePicker = m_state.filePicker(),
+                                    .sink = *m_services.agentSink,
+                                    .defaults = *m_services.defaults,
+                                    .completionEngine = &m_state.desktop().completion()};
     inputBar.mcp = m_services.mcp;
     m_inputBar = new InputBarView(std::move(inputBar), this);
+    connect(&m_state, &AppState::focusInputBarRequested, m_inputBar, &InputBarView::focusEditor);
     connect(m_inputBar, &InputBarView::presenceChanged, this, &RootView::updateNotices);
     centre->addWidget(m_inputBar);
     // The sudo sheet and the missing-tool card of the active tab's run.
