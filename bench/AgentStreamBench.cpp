@@ -126,9 +126,10 @@ void streamBench(AppState &state, bool everyView)
     RollbackStore rollback(QDir::temp().filePath(QStringLiteral("orv-bench-rollback")));
     QWidget window;
     auto *column = new QVBoxLayout(&window);
-    auto *preview = new PlanPreviewView(state, sink, &window);
+    auto *preview = new PlanPreviewView(state.tabOperations(), state.agents(), sink, &window);
     auto *queue = new QueuedMessagesBar(state.agents(), tabId, &window);
-    auto *results = new InlineResultsView({state, sink, log, rollback}, &window);
+    auto *results = new InlineResultsView(
+        {state.tabOperations(), state.tabList(), state.agents(), state.git(), state.pathProbe(), sink, log, rollback}, &window);
     auto *timeline = new ExecutionTimelineView({log, rollback, {}, {}}, &window);
     column->addWidget(preview);
     column->addWidget(queue);

@@ -116,7 +116,8 @@ TEST_F(RequestTexts, ASlashSkillPutsItsInstructionBeforeTheRequest)
                                           QStringLiteral("cloud.fill"))));
     AgentRunSink sink(app->agents());
     InputBarServices services;
-    services.state = app.get();
+    services.models.emplace(InputBarModels{app->tabOperations(), app->tabKinds(), app->configStore(), app->panels(),
+                                           app->agents(), app->providerAvailability()});
     services.sink = &sink;
     services.findSkill = [this](const QString &name) { return skills->find(name); };
     InputBarLogic bar(services);

@@ -1,6 +1,6 @@
 #include "ui/agent/AgentPlanChecklistView.h"
 
-#include "app/AppState.h"
+#include "app/TabOperations.h"
 #include "ui/agent/AgentPlanChecklistLogic.h"
 #include "ui/agent/AgentRunPresentation.h"
 #include "ui/agent/AgentViewKit.h"
@@ -74,8 +74,8 @@ QLabel *selectable(QLabel *label)
 
 } // namespace
 
-AgentPlanChecklistView::AgentPlanChecklistView(AppState &state, Inputs inputs, QWidget *parent)
-    : QWidget(parent), m_state(state), m_inputs(std::move(inputs)), m_layout(new QVBoxLayout(this))
+AgentPlanChecklistView::AgentPlanChecklistView(TabOperations &tabs, Inputs inputs, QWidget *parent)
+    : QWidget(parent), m_tabs(tabs), m_inputs(std::move(inputs)), m_layout(new QVBoxLayout(this))
 {
     setObjectName(u"planChecklist"_s);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -306,7 +306,7 @@ QWidget *AgentPlanChecklistView::stepRow(const ExecutionStep &step, qsizetype in
         setFontSize(go, 9, QFont::Medium);
         go->setToolTip(step.affectedPaths.first());
         connect(go, &QToolButton::clicked, this, [this, folder = L::parentFolder(step.affectedPaths.first())] {
-            m_state.openTab(TabMode::explorer, folder, false);
+            m_tabs.openTab(TabMode::explorer, folder, false);
         });
         auto *indent = new QHBoxLayout;
         indent->setContentsMargins(23, 0, 0, 0);

@@ -23,7 +23,7 @@ class QVBoxLayout;
 
 namespace orv {
 
-class AppState;
+class TabOperations;
 
 class AgentPlanChecklistView : public QWidget {
     Q_OBJECT
@@ -41,7 +41,7 @@ public:
         QList<CommandGuard::GuardResult> guardResults;
     };
 
-    AgentPlanChecklistView(AppState &state, Inputs inputs, QWidget *parent = nullptr);
+    AgentPlanChecklistView(TabOperations &tabs, Inputs inputs, QWidget *parent = nullptr);
     ~AgentPlanChecklistView() override;
 
     // Shows new inputs; opened rows stay open.
@@ -56,7 +56,7 @@ private:
     QWidget *stepRow(const ExecutionStep &step, qsizetype index, RiskLevel badgeRisk);
     void toggle(const ExecutionStep &step);
 
-    AppState &m_state;
+    TabOperations &m_tabs;
     Inputs m_inputs;
     QSet<QUuid> m_expandedStepIds;
     QVBoxLayout *m_layout;

@@ -1,8 +1,9 @@
 #include "ui/agent/InlineResultsView.h"
 
-#include "app/AppState.h"
 #include "app/AgentSessions.h"
 #include "app/GitState.h"
+#include "app/TabListState.h"
+#include "app/TabOperations.h"
 #include "platform/PathProbe.h"
 #include "agent/ApprovalDecision.h"
 #include "terminal/CommandDisplayText.h"
@@ -569,7 +570,7 @@ public:
             setFontSize(review, 11, QFont::Medium);
             review->setToolTip(u"Ver o diff do que o agente mudou neste repositório"_s);
             connect(review, &QToolButton::clicked, this,
-                    [view, tabId = *reviewTab] { view->m_services.state.git().openAgentReview(tabId); });
+                    [view, tabId = *reviewTab] { view->m_services.git.openAgentReview(tabId); });
             header->addWidget(review);
         }
         auto *report =
@@ -582,8 +583,8 @@ public:
         auto *close = symbolButton(u"xmark"_s, {}, this);
         close->setObjectName(u"completionClose"_s);
         connect(close, &QToolButton::clicked, this, [view] {
-            view->m_services.state.agents().setAgentStatus(std::nullopt);
-            view->m_services.state.agents().setAgentResults({});
+            view->m_services.agents.setAgentStatus(std::nullopt);
+            view->m_services.agents.setAgentResults({});
         });
         header->addWidget(close);
         v->addLayout(header);
@@ -643,8 +644,15 @@ InlineResultsView::InlineResultsView(Services services, QWidget *parent)
         // Once laid out: a new row keeps the foot in view, an ended run its card.
         QTimer::singleShot(0, this, &InlineResultsView::scrollToNewest);
     };
-    AgentSessions &agents = m_services.state.agents();
-    connect(&m_services.state, &AppState::tabListChanged, this, redraw);
+    AgentSessions &agents = m_services.agents;
+    // The selected tab's mode, provider, model and folder show in the cards.
+    TabListState &tabList = m_services.tabList;
+    connect(&tabList, &TabListState::activeTabIdChanged, this, redraw);
+    connect(&tabList, &TabListState::tabsReset, this, redraw);
+    connect(&tabList, &TabListState::tabChanged, this, [this, redraw](const QUuid &id) {
+        if (m_services.tabs.activeTabId() == id)
+            redraw();
+    });
     connect(&agents, &AgentSessions::activeSessionChanged, this, redraw);
     connect(&agents, &AgentSessions::activePhaseChanged, this, redraw);
     connect(&agents, &AgentSessions::activeResultsChanged, this, redraw);
@@ -656,8 +664,8 @@ InlineResultsView::InlineResultsView(Services services, QWidget *parent)
     connect(&agents, &AgentSessions::activeStreamReset, this, &InlineResultsView::updateStream);
     connect(&agents, &AgentSessions::activeStepUpdated, this, &InlineResultsView::updateStep);
     connect(&m_services.log, &ExecutionLogStore::stepsChanged, this, &InlineResultsView::refresh);
-    connect(&m_services.state.pathProbe(), &PathProbe::factsReady, this, [this](const QString &path) {
-        const auto tab = m_services.state.activeTab();
+    connect(&m_services.probe, &PathProbe::factsReady, this, [this](const QString &path) {
+        const auto tab = m_services.tabs.activeTab();
         if (m_sections.completion && tab && tab->currentDirectory == path)
             refresh();
     });
@@ -673,9 +681,8 @@ bool InlineResultsView::hasContent() const
 
 void InlineResultsView::refresh()
 {
-    AppState &state = m_services.state;
-    const std::optional<QUuid> tabId = state.activeTabId();
-    const std::shared_ptr<AgentSession> agent = tabId ? state.agents().find(*tabId) : nullptr;
+    const std::optional<QUuid> tabId = m_services.tabs.activeTabId();
+    const std::shared_ptr<AgentSession> agent = tabId ? m_services.agents.find(*tabId) : nullptr;
     const P::ResultsFacts facts = resultsFacts(tabId.has_value(), agent.get());
     const P::ResultsSections sections = P::resultsSections(facts);
     m_sections = sections;
@@ -745,12 +752,13 @@ void InlineResultsView::refresh()
         inputs.showsDetails = true;
         // The guard's answers of the approved plan, while the steps shown are its own.
         const auto &approved = agent->state().lastApprovedEnvelope;
-        if (const auto tab = state.activeTab(); tab && approved && approved->executionPlan.id == inputs.executionPlan.id)
+        const auto tab = m_services.tabs.activeTab();
+        if (tab && approved && approved->executionPlan.id == inputs.executionPlan.id)
             inputs.guardResults = ApprovalDecision::guardResults(approved->plan, tab->approvalMode);
         if (m_checklist)
             m_checklist->setInputs(std::move(inputs));
         else
-            m_checklist = new AgentPlanChecklistView(state, std::move(inputs), m_content);
+            m_checklist = new AgentPlanChecklistView(m_services.tabs, std::move(inputs), m_content);
         m_column->addWidget(m_checklist);
         // The files the run wrote or moved, each with its path and, while it can be taken
         // back, its undo: the writes of its tools, then every file its file actions
@@ -789,7 +797,7 @@ void InlineResultsView::refresh()
         m_completionShowsHTML = false; // a new card starts with its page closed
     if (sections.completion) {
         m_completion = new CompletionCard(*agent->state().agentStatus, agent->state().planVerdict,
-                                          state.agents().agentElapsedTime(), agent->state().lastRichOutput,
+                                          m_services.agents.agentElapsedTime(), agent->state().lastRichOutput,
                                           reviewableTab(*agent), *this, m_content);
         m_column->addWidget(m_completion);
         // However the run ended, its card is what the user reads next, also while the
@@ -851,10 +859,10 @@ std::optional<QUuid> InlineResultsView::reviewableTab(const AgentSession &agent)
 {
     // The active tab's folder as it is now; whether it holds ".git" comes from the path
     // probe, and the card is drawn again once the probe has answered.
-    const auto tab = m_services.state.activeTab();
+    const auto tab = m_services.tabs.activeTab();
     if (!tab || !agent.changedFiles())
         return std::nullopt;
-    PathProbe &probe = m_services.state.pathProbe();
+    PathProbe &probe = m_services.probe;
     const std::optional<PathProbe::Facts> facts = probe.cached(tab->currentDirectory);
     probe.request(tab->currentDirectory);
     if (!facts || !facts->hasGitEntry)
@@ -866,20 +874,20 @@ void InlineResultsView::updateThinking()
 {
     if (!m_thinking)
         return;
-    AppState &state = m_services.state;
-    const std::shared_ptr<AgentSession> agent = state.agents().activeSession();
+    AgentSessions &agents = m_services.agents;
+    const std::shared_ptr<AgentSession> agent = agents.activeSession();
     if (!agent || !agent->state().agentStatus)
         return;
     const AgentSessionState &s = agent->state();
-    const auto tab = state.activeTab();
+    const auto tab = m_services.tabs.activeTab();
     m_thinking->setFacts(ThinkingCard::Facts{*s.agentStatus, tab ? displayName(tab->provider) : QString(),
                                              tab ? tab->model : QString(), s.startTime, s.thinkingPhase,
-                                             s.thinkingDetails, s.streamingText, state.agents().agentRunProgress()});
+                                             s.thinkingDetails, s.streamingText, agents.agentRunProgress()});
 }
 
 void InlineResultsView::updateStream()
 {
-    const std::shared_ptr<AgentSession> agent = m_services.state.agents().activeSession();
+    const std::shared_ptr<AgentSession> agent = m_services.agents.activeSession();
     if (m_thinking && agent)
         m_thinking->setStream(agent->state().streamingText);
 }
@@ -888,9 +896,8 @@ void InlineResultsView::updateStatus()
 {
     // The status line changes the sections only when it comes or goes; otherwise the
     // thinking card shows the new text in place.
-    AppState &state = m_services.state;
-    const std::shared_ptr<AgentSession> agent = state.agents().activeSession();
-    const P::ResultsFacts facts = resultsFacts(state.activeTabId().has_value(), agent.get());
+    const std::shared_ptr<AgentSession> agent = m_services.agents.activeSession();
+    const P::ResultsFacts facts = resultsFacts(m_services.tabs.activeTabId().has_value(), agent.get());
     const P::ResultsSections sections = P::resultsSections(facts);
     if (sections == m_sections && !sections.completion) {
         updateThinking();
@@ -901,7 +908,7 @@ void InlineResultsView::updateStatus()
 
 void InlineResultsView::updateStep(int index)
 {
-    const std::shared_ptr<AgentSession> agent = m_services.state.agents().activeSession();
+    const std::shared_ptr<AgentSession> agent = m_services.agents.activeSession();
     if (!m_checklist || !agent || !agent->state().executionPlan)
         return;
     const QList<ExecutionStep> &steps = agent->state().executionPlan->steps;

@@ -5,8 +5,8 @@
 // file-action bar of a step that touched a file), the thinking card while the agent
 // works, the completion card once it has ended with a status text, and an anchor at
 // the foot to which the column scrolls on every change of the tab state. Everything is
-// read from the application state at each change; the column's only writes are the
-// stop, the completion card's close and the clipboard. GUI thread.
+// read from the selected tab and its session at each change of either; the column's only
+// writes are the stop, the completion card's close and the clipboard. GUI thread.
 #include "ui/agent/AgentRunPresentation.h"
 
 #include <QHash>
@@ -23,15 +23,23 @@ namespace orv {
 class AgentPlanChecklistView;
 class AgentRequestSink;
 class AgentSession;
-class AppState;
+class AgentSessions;
 class ExecutionLogStore;
+class GitState;
+class PathProbe;
 class RollbackStore;
+class TabListState;
+class TabOperations;
 
 class InlineResultsView : public QWidget {
     Q_OBJECT
 public:
     struct Services {
-        AppState &state;
+        TabOperations &tabs; // the selected tab; the checklist's folder button opens tabs
+        TabListState &tabList; // which tab is selected, and changes of its record
+        AgentSessions &agents; // the selected tab's run
+        GitState &git; // the completion card's review
+        PathProbe &probe; // whether the tab's folder is a repository
         AgentRequestSink &sink;
         ExecutionLogStore &log;
         RollbackStore &rollback;
@@ -41,7 +49,7 @@ public:
 
     // Whether the column has anything to show for the active tab.
     bool hasContent() const;
-    // Rebuilds from the state; the tab-state signal calls it.
+    // Rebuilds from the selected tab and its session; their signals call it.
     void refresh();
     // While a completion card shows, the room it needs to be read whole, so that the
     // split gives the column that much (earlier rounds above it scroll away).

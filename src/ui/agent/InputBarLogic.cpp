@@ -3,9 +3,9 @@
 #include "agent/TabKindRegistry.h"
 #include "ai/ModelCapabilities.h"
 #include "ai/ProviderAvailability.h"
-#include "app/AppState.h"
 #include "app/PanelState.h"
 #include "app/AgentSessions.h"
+#include "app/TabOperations.h"
 #include "config/ConfigStore.h"
 #include "config/GeneralSettings.h"
 #include "config/McpSettings.h"
@@ -44,7 +44,7 @@ InputBarLogic::InputBarLogic(InputBarServices services, QObject *parent)
     : QObject(parent), m_services(std::move(services))
 {
     m_lookup = std::make_unique<Lookup>(this, [this] {
-        if (!m_services.completionEngine || !m_services.state)
+        if (!m_services.completionEngine || !m_services.models)
             return;
         const quint64 generation = m_lookup->generation;
         const QString text = m_lookup->text;
@@ -78,20 +78,20 @@ InputBarLogic::~InputBarLogic() = default;
 
 const TabKind *InputBarLogic::activeKind() const
 {
-    if (!m_services.state)
+    if (!m_services.models)
         return nullptr;
-    if (const auto tab = m_services.state->activeTab())
-        return &m_services.state->tabKinds().kind(tab->tabMode);
+    if (const auto tab = m_services.models->tabs.activeTab())
+        return &m_services.models->tabKinds.kind(tab->tabMode);
     return nullptr;
 }
 
 QString InputBarLogic::activeDirectory() const
 {
-    if (!m_services.state)
+    if (!m_services.models)
         return QDir::homePath();
-    if (const auto tab = m_services.state->activeTab())
+    if (const auto tab = m_services.models->tabs.activeTab())
         return tab->currentDirectory;
-    return m_services.state->configStore().get(Settings::defaultDirectory);
+    return m_services.models->config.get(Settings::defaultDirectory);
 }
 
 InputIntent InputBarLogic::classify(const QString &text) const
@@ -121,13 +121,13 @@ QList<MCPServerConfig> InputBarLogic::configuredServers() const
 {
     if (m_services.mcpServers)
         return m_services.mcpServers();
-    return m_services.state ? m_services.state->configStore().get(Settings::mcpServers) : QList<MCPServerConfig>{};
+    return m_services.models ? m_services.models->config.get(Settings::mcpServers) : QList<MCPServerConfig>{};
 }
 
 void InputBarLogic::showStatus(const QString &text)
 {
-    if (m_services.state)
-        m_services.state->panels().showTransientStatus(text);
+    if (m_services.models)
+        m_services.models->panels.showTransientStatus(text);
 }
 
 // ---- State --------------------------------------------------------------------------------
@@ -183,7 +183,8 @@ void InputBarLogic::setInputAreaHeight(double height)
 
 bool InputBarLogic::isBrowserOpen() const
 {
-    return m_services.state && m_services.state->activeTabId() && m_services.state->agents().browserURL().has_value();
+    return m_services.models && m_services.models->tabs.activeTabId() &&
+           m_services.models->agents.browserURL().has_value();
 }
 
 InputIntent InputBarLogic::detectedIntent() const
@@ -206,10 +207,10 @@ InputRouting::ContextFacts InputBarLogic::contextFacts() const
     InputRouting::ContextFacts facts;
     facts.kind = activeKind();
     facts.isBrowserOpen = isBrowserOpen();
-    if (m_services.state) {
-        if (const auto tab = m_services.state->activeTab()) {
+    if (m_services.models) {
+        if (const auto tab = m_services.models->tabs.activeTab()) {
             facts.filePath = tab->editorFilePath;
-            if (const auto agent = m_services.state->agents().find(tab->id))
+            if (const auto agent = m_services.models->agents.find(tab->id))
                 facts.selectionCount = agent->state().explorerSelectionPaths.size();
         }
     }
@@ -228,7 +229,7 @@ bool InputBarLogic::isSendable() const
 
 bool InputBarLogic::isAgentRunning() const
 {
-    return m_services.state && m_services.state->activeTabId() && m_services.state->agents().isAgentRunning();
+    return m_services.models && m_services.models->tabs.activeTabId() && m_services.models->agents.isAgentRunning();
 }
 
 bool InputBarLogic::quickActionsVisible() const
@@ -255,7 +256,7 @@ QList<MCPServerConfig> InputBarLogic::serverMatches() const
 
 bool InputBarLogic::providerIsAvailable(const QString &restoring)
 {
-    ProviderAvailability *availability = m_services.state ? m_services.state->providerAvailability() : nullptr;
+    ProviderAvailability *availability = m_services.models ? m_services.models->availability : nullptr;
     if (availability && availability->hasChecked() && availability->availableProviders().isEmpty()) {
         setTextFromLogic(restoring.trimmed());
         m_showNoProviderHint = true;
@@ -350,8 +351,8 @@ void InputBarLogic::submit()
     }
     // 10. A web address.
     if (const auto url = InputRouting::detectURL(t)) {
-        if (m_services.state)
-            m_services.state->agents().openBrowser(*url);
+        if (m_services.models)
+            m_services.models->agents.openBrowser(*url);
         return;
     }
     // 11. The route.
@@ -376,8 +377,8 @@ void InputBarLogic::submit()
         while (!line.isEmpty() && (line.back() == u' ' || line.back() == u'\t'))
             line.chop(1);
     }
-    if (m_services.state)
-        m_services.state->sendTerminalCommand(line);
+    if (m_services.models)
+        m_services.models->tabs.sendTerminalCommand(line);
 }
 
 void InputBarLogic::submitAI(const QString &text)
@@ -470,7 +471,7 @@ void InputBarLogic::updateMCPAutocomplete(const QString &text)
 {
     if (text.startsWith(u'@') && !text.contains(u' ')) {
         if (!m_showMCPAutocomplete) {
-            const bool hasTab = m_services.state && m_services.state->activeTab();
+            const bool hasTab = m_services.models && m_services.models->tabs.activeTab();
             m_browseDirectory = hasTab ? activeDirectory() : QDir::homePath();
         }
         m_mcpQuery = text.mid(1);
@@ -576,9 +577,9 @@ void InputBarLogic::appendAttachments(const QList<FileAttachment> &added)
 
 void InputBarLogic::warnIfImageNeedsVision(const QList<FileAttachment> &added)
 {
-    if (!m_services.state)
+    if (!m_services.models)
         return;
-    const auto tab = m_services.state->activeTab();
+    const auto tab = m_services.models->tabs.activeTab();
     if (!tab)
         return;
     const bool hasImage = std::any_of(added.cbegin(), added.cend(), [](const FileAttachment &a) {
@@ -715,8 +716,8 @@ void InputBarLogic::requestClearContext()
 void InputBarLogic::answerClearContext(bool clear)
 {
     m_showClearContextConfirm = false;
-    if (clear && m_services.state)
-        m_services.state->agents().clearActiveTabConversation();
+    if (clear && m_services.models)
+        m_services.models->agents.clearActiveTabConversation();
     Q_EMIT changed();
 }
 

@@ -8,14 +8,16 @@
 //
 // One logic per tab: each tab keeps its own text, history and attachments; the route
 // setting is one value for every bar (standard default "input.route"). Rules that
-// read "the active tab" read the application state's selected tab, which is the tab
-// whose bar is on screen. GUI thread; changed() follows every change of state.
+// read "the active tab" read the selected tab of the bar's models (InputBarModels),
+// which is the tab whose bar is on screen. GUI thread; changed() follows every change
+// of state.
 #include "models/FileAttachment.h"
 #include "models/MCPServerConfig.h"
 #include "models/Routine.h"
 #include "models/Skill.h"
 #include "models/TabMode.h"
 #include "terminal/CommandCompletion.h"
+#include "ui/agent/InputBarModels.h"
 #include "ui/agent/InputRouting.h"
 
 #include <QList>
@@ -32,7 +34,6 @@ class QMimeData;
 namespace orv {
 
 class AgentRequestSink;
-class AppState;
 class CommandCompletionEngine;
 class StandardDefaults;
 class TimerSource;
@@ -45,7 +46,8 @@ struct PinOutcome {
 };
 
 struct InputBarServices {
-    AppState *state = nullptr;
+    // None: a bar of no tab, which reads no setting and reaches no shell or agent.
+    std::optional<InputBarModels> models;
     AgentRequestSink *sink = nullptr;
     StandardDefaults *defaults = nullptr;
     // Null: no shell completions.

@@ -6,12 +6,12 @@
 #include "agent/PinDirectiveParser.h"
 #include "agent/TabKindRegistry.h"
 #include "ai/ProviderAvailability.h"
-#include "app/AppState.h"
 #include "config/ShelfStore.h"
 #include "platform/DelayTimer.h"
 #include "app/PanelState.h"
 #include "app/AgentSessions.h"
 #include "app/TabListState.h"
+#include "app/TabOperations.h"
 #include "config/ConfigStore.h"
 #include "config/RoutineStore.h"
 #include "config/SettingsOpener.h"
@@ -426,9 +426,9 @@ InputBarView::InputBarView(Services services, QWidget *parent) : QWidget(parent)
     column->addWidget(m_atPopup);
 
     if (!m_services.skills)
-        m_services.skills = &m_services.state.contents().skills();
+        m_services.skills = &m_services.contents.skills();
     if (!m_services.routines)
-        m_services.routines = &m_services.state.contents().routines();
+        m_services.routines = &m_services.contents.routines();
     m_skillPopup = new SkillAutocompleteView(*m_services.skills, this);
     m_skillPopup->hide();
     connect(m_skillPopup, &SkillAutocompleteView::skillSelected, this,
@@ -460,7 +460,7 @@ InputBarView::InputBarView(Services services, QWidget *parent) : QWidget(parent)
         auto *configure = textButton({}, u"Configurar provedor"_s, OrvTheme::accent(), m_hint);
         connect(configure, &QToolButton::clicked, this, [this] {
             m_logic->dismissNoProviderHint();
-            m_services.state.settingsOpener().open(SettingsPane::providers);
+            m_services.settingsOpener.open(SettingsPane::providers);
         });
         r->addWidget(configure);
         auto *close = symbolButton(u"xmark.circle.fill"_s, u"Dispensar aviso"_s, m_hint);
@@ -533,38 +533,53 @@ InputBarView::InputBarView(Services services, QWidget *parent) : QWidget(parent)
         update();
     });
 
-    AppState &state = m_services.state;
-    connect(&state.tabList(), &TabListState::activeTabIdChanged, this, &InputBarView::bindActiveTab);
-    connect(&state.tabList(), &TabListState::tabsChanged, this, &InputBarView::bindActiveTab);
-    connect(&state, &AppState::tabListChanged, this, &InputBarView::refresh);
+    // The bar shows the selected tab's state: it follows the selection and that tab's
+    // record (kind, provider, model, mode, folder); the gauge also the focused pane.
+    TabListState &tabList = m_services.tabList;
+    connect(&tabList, &TabListState::activeTabIdChanged, this, &InputBarView::bindActiveTab);
+    connect(&tabList, &TabListState::tabsReset, this, &InputBarView::bindActiveTab);
+    connect(&tabList, &TabListState::tabRemoved, this, &InputBarView::dropLogic);
+    connect(&tabList, &TabListState::tabChanged, this, [this](const QUuid &id) {
+        if (m_services.models.tabs.activeTabId() == id)
+            refresh();
+    });
+    connect(&tabList, &TabListState::focusedMosaicPaneIdsChanged, this, &InputBarView::refresh);
     // The provider and model menus follow what the providers offer now.
-    if (ProviderAvailability *availability = state.providerAvailability())
+    if (ProviderAvailability *availability = m_services.models.availability)
         connect(availability, &ProviderAvailability::changed, this, &InputBarView::refresh);
     // What the bar shows of the agent: busy or not, the error and suggestion, the page.
-    AgentSessions &agents = state.agents();
+    AgentSessions &agents = m_services.models.agents;
     connect(&agents, &AgentSessions::activeSessionChanged, this, &InputBarView::refresh);
     connect(&agents, &AgentSessions::activePhaseChanged, this, &InputBarView::refresh);
     connect(&agents, &AgentSessions::activeStatusChanged, this, &InputBarView::refresh);
     connect(&agents, &AgentSessions::activeBrowserChanged, this, &InputBarView::refresh);
-    connect(&state.panels(), &PanelState::transientStatusChanged, this, &InputBarView::rebuildStatus);
-    connect(&state.contents().shelf(), &ShelfStore::attachRequested, this, [this](const QStringList &paths) {
+    connect(&m_services.models.panels, &PanelState::transientStatusChanged, this, &InputBarView::rebuildStatus);
+    connect(&m_services.contents.shelf(), &ShelfStore::attachRequested, this, [this](const QStringList &paths) {
         if (m_logic)
             m_logic->attachFromShelf(paths);
     });
-    connect(&state, &AppState::focusInputBarRequested, this, [this] {
-        if (isVisible())
-            m_editor->setFocus(Qt::OtherFocusReason);
-    });
     bindActiveTab();
+}
+
+void InputBarView::focusEditor()
+{
+    if (isVisible())
+        m_editor->setFocus(Qt::OtherFocusReason);
 }
 
 InputBarView::~InputBarView()
 {
     // The logics go with the view; their signals must not reach a half-destroyed view.
+    unbindLogic();
+}
+
+void InputBarView::unbindLogic()
+{
     disconnect(m_logicChanged);
     disconnect(m_logicText);
     disconnect(m_logicFocus);
     disconnect(m_logicConfirm);
+    m_logic = nullptr;
 }
 
 InputBarLogic *InputBarView::makeLogic()
@@ -579,22 +594,22 @@ InputBarLogic *InputBarView::makeLogic()
         services.routines = [routines = m_services.routines] { return routines->routines(); };
     if (!services.startRoutine) {
         // Through the tab's queue, like any other request.
-        services.startRoutine = [state = &m_services.state](const Routine &routine) {
-            state->agents().startRoutine(routine);
+        services.startRoutine = [agents = &m_services.models.agents](const Routine &routine) {
+            agents->startRoutine(routine);
         };
     }
-    services.state = &m_services.state;
+    services.models.emplace(m_services.models);
     services.sink = &m_services.sink;
     services.defaults = &m_services.defaults;
     services.completionEngine = m_services.completionEngine;
     if (!services.pinDirective) {
         // "/fixar" and "lembre que": the agent remembers it through the run orchestration.
-        services.pinDirective = [state = &m_services.state](const QString &line) {
+        services.pinDirective = [agents = &m_services.models.agents](const QString &line) {
             const PinDirectiveParser::Result parsed = PinDirectiveParser::parse(line);
             switch (parsed.kind) {
             case PinDirectiveParser::Result::Kind::missingText: return PinOutcome{PinOutcome::Kind::usageError, {}};
             case PinDirectiveParser::Result::Kind::pin:
-                return PinOutcome{PinOutcome::Kind::stored, state->agents().applyPinDirective(parsed.directive)};
+                return PinOutcome{PinOutcome::Kind::stored, agents->applyPinDirective(parsed.directive)};
             case PinDirectiveParser::Result::Kind::none: break;
             }
             return PinOutcome{};
@@ -603,23 +618,27 @@ InputBarLogic *InputBarView::makeLogic()
     return new InputBarLogic(std::move(services), this);
 }
 
+void InputBarView::dropLogic(const QUuid &tabId)
+{
+    InputBarLogic *logic = m_logics.take(tabId);
+    if (!logic)
+        return;
+    if (logic == m_logic)
+        unbindLogic();
+    logic->deleteLater();
+}
+
 void InputBarView::bindActiveTab()
 {
-    // Tabs that closed take their bar state with them.
+    // Tabs that closed take their bar state with them (a whole new list drops them here).
     QSet<QUuid> open;
-    for (const TerminalTab &tab : m_services.state.tabs())
+    for (const TerminalTab &tab : m_services.models.tabs.tabs())
         open.insert(tab.id);
-    for (auto it = m_logics.begin(); it != m_logics.end();) {
-        if (!open.contains(it.key())) {
-            if (it.value() == m_logic)
-                m_logic = nullptr;
-            it.value()->deleteLater();
-            it = m_logics.erase(it);
-        } else {
-            ++it;
-        }
+    for (const QUuid &id : m_logics.keys()) {
+        if (!open.contains(id))
+            dropLogic(id);
     }
-    const std::optional<QUuid> id = m_services.state.activeTabId();
+    const std::optional<QUuid> id = m_services.models.tabs.activeTabId();
     InputBarLogic *logic = nullptr;
     if (!id) {
         if (!m_noTabLogic)
@@ -635,7 +654,7 @@ void InputBarView::bindActiveTab()
     if (id != m_queueTab) {
         m_queueTab = id;
         delete m_queueBar;
-        m_queueBar = id ? new QueuedMessagesBar(m_services.state.agents(), *id, this) : nullptr;
+        m_queueBar = id ? new QueuedMessagesBar(m_services.models.agents, *id, this) : nullptr;
         if (m_queueBar)
             m_queueSlot->addWidget(m_queueBar);
     }
@@ -647,11 +666,7 @@ void InputBarView::bindActiveTab()
 
 void InputBarView::rebind(InputBarLogic *logic)
 {
-    disconnect(m_logicChanged);
-    disconnect(m_logicText);
-    disconnect(m_logicFocus);
-    disconnect(m_logicConfirm);
-    m_logic = nullptr; // no echo of the editor's text into the old state
+    unbindLogic(); // no echo of the editor's text into the old state
     m_editor->setTextIfDifferent(logic->inputText());
     m_logic = logic;
     m_logicChanged = connect(logic, &InputBarLogic::changed, this, [this] {
@@ -674,8 +689,8 @@ void InputBarView::rebind(InputBarLogic *logic)
 
 bool InputBarView::isShownForActiveTab() const
 {
-    const auto tab = m_services.state.activeTab();
-    return !tab || m_services.state.tabKinds().kind(tab->tabMode).takesRequests;
+    const auto tab = m_services.models.tabs.activeTab();
+    return !tab || m_services.models.tabKinds.kind(tab->tabMode).takesRequests;
 }
 
 bool InputBarView::showsStatusLine() const
@@ -714,7 +729,7 @@ void InputBarView::refresh()
 
 void InputBarView::rebuildStatus()
 {
-    const std::optional<QString> status = m_services.state.panels().transientStatus();
+    const std::optional<QString> status = m_services.models.panels.transientStatus();
     m_status->setText(status.value_or(QString()));
     m_status->setVisible(status.has_value());
 }
@@ -741,10 +756,10 @@ void InputBarView::rebuildQuickActions()
         scroll->hide();
         return;
     }
-    const auto tab = m_services.state.activeTab();
+    const auto tab = m_services.models.tabs.activeTab();
     auto *content = new QWidget;
     auto *r = row(content, 8, {12, 8, 12, 8});
-    const TabKind *kind = tab ? &m_services.state.tabKinds().kind(tab->tabMode) : nullptr;
+    const TabKind *kind = tab ? &m_services.models.tabKinds.kind(tab->tabMode) : nullptr;
     const QColor tint = namedColor(kind ? kind->badge.color : u"accent"_s);
     for (const TabQuickAction &action : kind ? kind->quickActions : QList<TabQuickAction>{}) {
         auto *button = textButton(action.icon, action.label, OrvTheme::textPrimary(), content);
@@ -773,8 +788,8 @@ void InputBarView::rebuildError()
 {
     auto *layout = static_cast<QVBoxLayout *>(m_errorBand->layout());
     clearLayout(layout);
-    const bool hasTab = m_services.state.activeTabId().has_value();
-    const std::optional<QString> error = hasTab ? m_services.state.agents().errorMessage() : std::nullopt;
+    const bool hasTab = m_services.models.tabs.activeTabId().has_value();
+    const std::optional<QString> error = hasTab ? m_services.models.agents.errorMessage() : std::nullopt;
     m_errorBand->setVisible(error.has_value());
     if (!error)
         return;
@@ -796,13 +811,13 @@ void InputBarView::rebuildError()
     auto *dismiss = symbolButton(u"xmark.circle.fill"_s, {}, bannerRow);
     dismiss->setObjectName(u"inputErrorDismiss"_s);
     connect(dismiss, &QToolButton::clicked, this, [this] {
-        m_services.state.agents().setErrorMessage(std::nullopt);
-        m_services.state.agents().setSuggestedCommand(std::nullopt);
+        m_services.models.agents.setErrorMessage(std::nullopt);
+        m_services.models.agents.setSuggestedCommand(std::nullopt);
     });
     r->addWidget(dismiss);
     layout->addWidget(bannerRow);
 
-    if (const auto suggestion = m_services.state.agents().suggestedCommand()) {
+    if (const auto suggestion = m_services.models.agents.suggestedCommand()) {
         auto *suggestionRow = new QWidget(m_errorBand);
         suggestionRow->setObjectName(u"suggestionRow"_s);
         auto *s = row(suggestionRow, 6, {18, 2, 0, 0});
@@ -834,16 +849,16 @@ void InputBarView::rebuildError()
 void InputBarView::runSuggestedCommand()
 {
     // The same guard as every command of the agent: a blocked line is not typed.
-    const auto suggestion = m_services.state.agents().suggestedCommand();
-    const auto tab = m_services.state.activeTab();
+    const auto suggestion = m_services.models.agents.suggestedCommand();
+    const auto tab = m_services.models.tabs.activeTab();
     if (!suggestion || !tab)
         return;
     const CommandGuard::GuardResult answer = CommandGuard().evaluate(suggestion->command, tab->approvalMode);
     if (answer.isBlocked) {
-        m_services.state.panels().showTransientStatus(answer.blockReason.value_or(CommandGuard::blockedReason));
+        m_services.models.panels.showTransientStatus(answer.blockReason.value_or(CommandGuard::blockedReason));
         return;
     }
-    m_services.state.runSuggestedCommand();
+    m_services.models.tabs.runSuggestedCommand();
 }
 
 void InputBarView::rebuildAttachments()
@@ -939,10 +954,10 @@ void InputBarView::rebuildToolbar()
     });
     auto *layout = static_cast<QHBoxLayout *>(m_toolbar->layout());
     clearLayout(layout);
-    const auto tab = m_services.state.activeTab();
+    const auto tab = m_services.models.tabs.activeTab();
     if (!tab)
         return;
-    AppState &state = m_services.state;
+    ProviderAvailability *availability = m_services.models.availability;
     const QColor dim = withAlpha(OrvTheme::textSecondary(), 0.6);
 
     const bool hasFiles = !m_logic->attachments().isEmpty();
@@ -1016,17 +1031,17 @@ void InputBarView::rebuildToolbar()
     };
 
     QList<std::pair<QString, std::function<void()>>> providers;
-    for (const ProviderType p : InputToolbarLogic::providerOptions(state))
-        providers.append({displayName(p), [this, p] { InputToolbarLogic::chooseProvider(m_services.state, p); }});
+    for (const ProviderType p : InputToolbarLogic::providerOptions(availability))
+        providers.append({displayName(p), [this, p] { InputToolbarLogic::chooseProvider(m_services.models, p); }});
     chip(u"providerChip"_s, u"cpu"_s, displayName(tab->provider), providers);
 
-    const QStringList models = InputToolbarLogic::modelOptions(state, tab->provider);
+    const QStringList models = InputToolbarLogic::modelOptions(availability, tab->provider);
     if (!models.isEmpty()) {
         QList<std::pair<QString, std::function<void()>>> modelEntries;
         for (const QString &m : models)
-            modelEntries.append({m, [this, m] { InputToolbarLogic::chooseModel(m_services.state, m); }});
+            modelEntries.append({m, [this, m] { InputToolbarLogic::chooseModel(m_services.models, m); }});
         chip(u"modelChip"_s, {}, tab->model, modelEntries);
-    } else if (InputToolbarLogic::isValidatingModels(state)) {
+    } else if (InputToolbarLogic::isValidatingModels(availability)) {
         auto *validating = plainLabel(u"Validando modelos…"_s, m_toolbar);
         setFontSize(validating, 10);
         OrvTheme::setTextColor(validating, dim);
@@ -1034,13 +1049,13 @@ void InputBarView::rebuildToolbar()
     }
 
     auto *settings = symbolButton(u"gearshape"_s, u"Configurar provedores de IA"_s, m_toolbar, dim);
-    connect(settings, &QToolButton::clicked, this, [this] { m_services.state.settingsOpener().open(SettingsPane::providers); });
+    connect(settings, &QToolButton::clicked, this, [this] { m_services.settingsOpener.open(SettingsPane::providers); });
     layout->addWidget(settings);
 
     QList<std::pair<QString, std::function<void()>>> modes;
     for (const ApprovalMode m : {ApprovalMode::autoAll, ApprovalMode::riskBased, ApprovalMode::alwaysAsk,
                                  ApprovalMode::manualOnly, ApprovalMode::autoReadOnly})
-        modes.append({label(m), [this, m] { InputToolbarLogic::chooseApprovalMode(m_services.state, m); }});
+        modes.append({label(m), [this, m] { InputToolbarLogic::chooseApprovalMode(m_services.models, m); }});
     chip(u"approvalChip"_s, u"checkmark.shield"_s, label(tab->approvalMode), modes);
 
     auto *session = new QToolButton(m_toolbar);
@@ -1061,7 +1076,8 @@ void InputBarView::rebuildToolbar()
     layout->addWidget(session);
 
     // The context-size gauge.
-    const auto breakdown = InputToolbarLogic::contextBreakdown(state, m_logic->inputText(), m_logic->attachments());
+    const auto breakdown = InputToolbarLogic::contextBreakdown(m_services.models, m_services.tabList, m_services.shells,
+                                                              m_logic->inputText(), m_logic->attachments());
     auto *gauge = new QWidget(m_toolbar);
     gauge->setObjectName(u"contextGauge"_s);
     auto *g = row(gauge, 5, {8, 4, 8, 4});
@@ -1093,13 +1109,13 @@ void InputBarView::rebuildToolbar()
 
 void InputBarView::openFilePicker(bool fromPopup)
 {
-    const auto tab = m_services.state.activeTab();
+    const auto tab = m_services.models.tabs.activeTab();
     const QString start = tab ? tab->currentDirectory : QString();
     QStringList paths;
     if (m_services.pickFiles) {
         paths = m_services.pickFiles(this, start);
     } else {
-        paths = m_services.state.filePicker().run(OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::openFiles,
+        paths = m_services.filePicker.run(OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::openFiles,
                                                   .title = u"Anexar arquivos"_s,
                                                   .message = u"Documentos, código e imagens"_s,
                                                   .prompt = u"Anexar"_s,

@@ -26,34 +26,51 @@ class QVBoxLayout;
 namespace orv {
 
 class AgentRequestSink;
-class AppState;
 class CommandCompletionBar;
+class ContentStores;
 class DelayTimer;
+class FilePicking;
 class GrowingTextEditor;
 class MCPManager;
 class QueuedMessagesBar;
 class RoutineStore;
+class SettingsOpener;
 class SkillAutocompleteView;
 class SkillStore;
 class StandardDefaults;
+class TabListState;
+class TerminalSessionManager;
 
 class InputBarView : public QWidget {
     Q_OBJECT
 public:
     struct Services {
-        AppState &state;
+        // What every bar state of the view reads and changes (the selected tab, its kind,
+        // the settings, the status line, its agent, the providers).
+        InputBarModels models;
+        // Which tab is selected and changes of its record; the focused pane of a mosaic tab.
+        TabListState &tabList;
+        // The shell the context gauge reads.
+        TerminalSessionManager &shells;
+        // The skills and routines when none are given below; the shelf's attach request.
+        ContentStores &contents;
+        // The "Configurar provedor" buttons.
+        SettingsOpener &settingsOpener;
+        // The attach button's picker when pickFiles is empty.
+        FilePicking &filePicker;
         AgentRequestSink &sink;
         StandardDefaults &defaults;
         CommandCompletionEngine *completionEngine = nullptr;
         // The file picker of the attach button: the chosen paths, empty when cancelled.
-        // Empty: the platform's dialog.
-        std::function<QStringList(QWidget *parent, const QString &startDirectory)> pickFiles;
+        // Empty: filePicker.
+        std::function<QStringList(QWidget *parent, const QString &startDirectory)> pickFiles = {};
         // The clear-context confirmation: true for "Limpar". Empty: a message box.
-        std::function<bool(QWidget *parent)> confirmClearContext;
-        // Hooks the logic takes as they are (skills, routines, pins, extraction).
-        InputBarServices logicHooks;
+        std::function<bool(QWidget *parent)> confirmClearContext = {};
+        // Hooks the logic takes as they are (skills, routines, pins, extraction); the
+        // view gives it its models.
+        InputBarServices logicHooks = {};
         // The skills of the "/" list and of empty skill hooks, and the routines of an
-        // empty routines hook; none: the shared stores.
+        // empty routines hook; none: the content stores'.
         SkillStore *skills = nullptr;
         RoutineStore *routines = nullptr;
         // Carries out an attachment chip's drag of `data`; empty: a drag that copies the
@@ -75,6 +92,10 @@ public:
     // The status line is on screen in the bar (the window shows it elsewhere otherwise).
     bool showsStatusLine() const;
 
+public Q_SLOTS:
+    // A request of the window for the bar: the editor takes the focus while the bar shows.
+    void focusEditor();
+
 Q_SIGNALS:
     // The bar came or went with the active tab's mode.
     void presenceChanged();
@@ -90,7 +111,11 @@ private:
     class AtReferencePopup;
 
     void bindActiveTab();
+    // The bar state of a tab that closed goes with it.
+    void dropLogic(const QUuid &tabId);
     void rebind(InputBarLogic *logic);
+    // The view stops hearing its bar state and has none until the next rebind.
+    void unbindLogic();
     InputBarLogic *makeLogic();
     void refresh();
     void rebuildStatus();

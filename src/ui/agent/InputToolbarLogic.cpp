@@ -4,14 +4,15 @@
 #include "ai/ModelCapabilities.h"
 #include "ai/ProviderAvailability.h"
 #include "ai/ProviderSettings.h"
-#include "app/AppState.h"
 #include "app/AgentSessions.h"
 #include "app/TabListState.h"
+#include "app/TabOperations.h"
 #include "config/AgentSettings.h"
 #include "config/ConfigStore.h"
 #include "platform/Graphemes.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/TerminalSessionManager.h"
+#include "ui/agent/InputBarModels.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,9 +23,9 @@ using namespace Qt::StringLiterals;
 
 namespace orv::InputToolbarLogic {
 
-QList<ProviderType> providerOptions(const AppState &state)
+QList<ProviderType> providerOptions(const ProviderAvailability *availability)
 {
-    if (ProviderAvailability *availability = state.providerAvailability()) {
+    if (availability) {
         const QList<ProviderType> available = availability->availableProviders();
         if (!available.isEmpty())
             return available;
@@ -32,54 +33,53 @@ QList<ProviderType> providerOptions(const AppState &state)
     return {ProviderType::ollama, ProviderType::openAI, ProviderType::gemini};
 }
 
-QStringList modelOptions(const AppState &state, ProviderType provider)
+QStringList modelOptions(const ProviderAvailability *availability, ProviderType provider)
 {
-    if (ProviderAvailability *availability = state.providerAvailability())
+    if (availability)
         return availability->availableModels(provider);
     return {};
 }
 
-bool isValidatingModels(const AppState &state)
+bool isValidatingModels(const ProviderAvailability *availability)
 {
-    ProviderAvailability *availability = state.providerAvailability();
     return availability && (!availability->hasChecked() || availability->isValidatingModels());
 }
 
-void chooseProvider(AppState &state, ProviderType provider)
+void chooseProvider(const InputBarModels &models, ProviderType provider)
 {
-    if (!state.activeTab())
+    if (!models.tabs.activeTab())
         return;
-    ConfigStore &config = state.configStore();
+    ConfigStore &config = models.config;
     QString model = config.get(Settings::model(provider));
-    const QStringList available = modelOptions(state, provider);
+    const QStringList available = modelOptions(models.availability, provider);
     if (!available.contains(model))
         model = available.isEmpty() ? Settings::defaultModel(provider) : available.first();
-    state.modifyActiveTab([&](TerminalTab &tab) {
+    models.tabs.modifyActiveTab([&](TerminalTab &tab) {
         tab.provider = provider;
         tab.model = model;
     });
     config.set(Settings::defaultProvider, provider);
 }
 
-void chooseModel(AppState &state, const QString &model)
+void chooseModel(const InputBarModels &models, const QString &model)
 {
-    const auto tab = state.activeTab();
+    const auto tab = models.tabs.activeTab();
     if (!tab)
         return;
     const ProviderType provider = tab->provider;
-    state.modifyActiveTab([&](TerminalTab &t) { t.model = model; });
-    state.configStore().set(Settings::model(provider), model);
+    models.tabs.modifyActiveTab([&](TerminalTab &t) { t.model = model; });
+    models.config.set(Settings::model(provider), model);
     // The chosen model is probed again at once; a failure drops it from the menu.
-    if (ProviderAvailability *availability = state.providerAvailability())
-        availability->revalidateModel(model, provider);
+    if (models.availability)
+        models.availability->revalidateModel(model, provider);
 }
 
-void chooseApprovalMode(AppState &state, ApprovalMode mode)
+void chooseApprovalMode(const InputBarModels &models, ApprovalMode mode)
 {
-    if (!state.activeTab())
+    if (!models.tabs.activeTab())
         return;
-    state.modifyActiveTab([&](TerminalTab &tab) { tab.approvalMode = mode; });
-    state.configStore().set(Settings::defaultApprovalMode, mode);
+    models.tabs.modifyActiveTab([&](TerminalTab &tab) { tab.approvalMode = mode; });
+    models.config.set(Settings::defaultApprovalMode, mode);
 }
 
 namespace {
@@ -102,27 +102,27 @@ std::optional<QString> projectRules(const QString &directory)
 
 } // namespace
 
-Breakdown contextBreakdown(AppState &state, const QString &inputText, const QList<FileAttachment> &attachments)
+Breakdown contextBreakdown(const InputBarModels &models, const TabListState &tabList, TerminalSessionManager &shells,
+                           const QString &inputText, const QList<FileAttachment> &attachments)
 {
     Breakdown b;
     b.reservedOutputTokens = 4000;
     b.attachmentTokens = ContextEstimator::attachmentTokens(attachments);
     b.userInputTokens = ContextEstimator::tokens(inputText);
-    const auto tab = state.activeTab();
+    const auto tab = models.tabs.activeTab();
     if (!tab)
         return b;
     b.contextWindow = capabilities(tab->model).contextWindow;
     // Registers the session when there is none yet; no shell is started by that.
     QString terminalText;
-    if (const auto session =
-            state.sessionManager().session(state.tabList().effectiveSessionId(*tab), tab->currentDirectory))
+    if (const auto session = shells.session(tabList.effectiveSessionId(*tab), tab->currentDirectory))
         terminalText = session->getTerminalText(50);
     b.terminalContextTokens = charsToTokens(Graphemes::count(terminalText));
     const qint64 other = b.attachmentTokens + b.userInputTokens + ContextEstimator::tokens(terminalText);
     const std::optional<QString> rules = projectRules(tab->currentDirectory);
-    const qint64 kindTokens = state.tabKinds().kind(tab->tabMode).systemPromptTokens;
+    const qint64 kindTokens = models.tabKinds.kind(tab->tabMode).systemPromptTokens;
     b.systemPromptTokens = kindTokens + (rules ? ContextEstimator::tokens(*rules) + 80 : 0);
-    if (const auto agent = state.agents().find(tab->id)) {
+    if (const auto agent = models.agents.find(tab->id)) {
         const ContextEstimator::Fit fit = ContextEstimator::fitToBudget(agent->recentTurnsForPrompt(), b.contextWindow,
                                                                          kindTokens, other, rules);
         b.conversationTokens = ContextEstimator::conversationTokens(fit.kept);

@@ -2,7 +2,7 @@
 // The input toolbar's choices without a window: the provider, model and approval-mode
 // chips of the active tab and what picking one does (the tab changes, and the choice
 // becomes the default of new tabs) and the context-size gauge (the quick actions are the
-// active tab's kind's). GUI thread where it reads the application state.
+// active tab's kind's). GUI thread where it reads the bar's models.
 #include "ai/ContextEstimator.h"
 #include "models/ApprovalMode.h"
 #include "models/FileAttachment.h"
@@ -14,30 +14,35 @@
 
 namespace orv {
 
-class AppState;
+class ProviderAvailability;
+class TabListState;
+class TerminalSessionManager;
+struct InputBarModels;
 
 namespace InputToolbarLogic {
 
-// The available providers, or all three when none is.
-QList<ProviderType> providerOptions(const AppState &state);
-QStringList modelOptions(const AppState &state, ProviderType provider);
+// The available providers, or all three when none is (or there is no check).
+QList<ProviderType> providerOptions(const ProviderAvailability *availability);
+QStringList modelOptions(const ProviderAvailability *availability, ProviderType provider);
 // The model area while the list is empty: "Validando modelos…" while the first check
 // runs, else nothing.
-bool isValidatingModels(const AppState &state);
+bool isValidatingModels(const ProviderAvailability *availability);
 
 // The active tab takes the provider and a model of it (the configured one when
 // available, else the first available, else the provider's default); the provider
 // becomes "defaultProvider".
-void chooseProvider(AppState &state, ProviderType provider);
+void chooseProvider(const InputBarModels &models, ProviderType provider);
 // The active tab takes the model; it becomes the tab's provider's model setting.
-void chooseModel(AppState &state, const QString &model);
+void chooseModel(const InputBarModels &models, const QString &model);
 // The active tab takes the mode; it becomes "defaultApprovalMode".
-void chooseApprovalMode(AppState &state, ApprovalMode mode);
+void chooseApprovalMode(const InputBarModels &models, ApprovalMode mode);
 
 // ---- Context-size gauge ------------------------------------------------------------------
 using Breakdown = ContextEstimator::Breakdown;
-// The estimate of the active tab's next request with the bar's text and attachments.
-Breakdown contextBreakdown(AppState &state, const QString &inputText, const QList<FileAttachment> &attachments);
+// The estimate of the active tab's next request with the bar's text and attachments; the
+// terminal part is read from the shell that the tab's typed lines reach.
+Breakdown contextBreakdown(const InputBarModels &models, const TabListState &tabList, TerminalSessionManager &shells,
+                           const QString &inputText, const QList<FileAttachment> &attachments);
 qint64 usedTokens(const Breakdown &b);
 double fill(const Breakdown &b);
 QString color(const Breakdown &b); // "green", "yellow", "orange", "red"

@@ -1,8 +1,7 @@
 #include "ui/agent/PlanPreviewView.h"
 
-#include "app/AppState.h"
 #include "app/AgentSessions.h"
-#include "app/TabListState.h"
+#include "app/TabOperations.h"
 #include "platform/VisibleText.h"
 #include "ui/agent/AgentPlanChecklistView.h"
 #include "ui/agent/AgentRequestSink.h"
@@ -201,8 +200,8 @@ QWidget *stepRowWidget(const PlanPreviewLogic::StepRow &step, qsizetype index, Q
 } // namespace
 
 
-PlanPreviewView::PlanPreviewView(AppState &state, AgentRequestSink &sink, QWidget *parent)
-    : QWidget(parent), m_state(state), m_sink(sink), m_layout(new QVBoxLayout(this))
+PlanPreviewView::PlanPreviewView(TabOperations &tabs, AgentSessions &agents, AgentRequestSink &sink, QWidget *parent)
+    : QWidget(parent), m_tabs(tabs), m_agents(agents), m_sink(sink), m_layout(new QVBoxLayout(this))
 {
     setObjectName(u"planPreview"_s);
     setFocusPolicy(Qt::StrongFocus);
@@ -213,7 +212,7 @@ PlanPreviewView::PlanPreviewView(AppState &state, AgentRequestSink &sink, QWidge
 bool PlanPreviewView::isManual() const
 {
     // The mode of the tab whose preview is pending: the active tab here.
-    const auto tab = m_state.activeTab();
+    const auto tab = m_tabs.activeTab();
     return tab && tab->approvalMode == ApprovalMode::manualOnly;
 }
 
@@ -223,8 +222,8 @@ bool PlanPreviewView::refresh()
     if (m_checklist)
         m_checklist->setParent(this);
     clearLayout(m_layout);
-    const std::optional<QUuid> tabId = m_state.activeTabId();
-    const auto agent = tabId ? m_state.agents().find(*tabId) : nullptr;
+    const std::optional<QUuid> tabId = m_tabs.activeTabId();
+    const auto agent = tabId ? m_agents.find(*tabId) : nullptr;
     if (!agent || !agent->isShowingPlanPreview() || !agent->state().previewPlan) {
         dropChecklist();
         return false;
@@ -358,7 +357,7 @@ bool PlanPreviewView::refresh()
         } else {
             dropChecklist();
             m_checklistPlanId = inputs.executionPlan.id;
-            m_checklist = new AgentPlanChecklistView(m_state, std::move(inputs), body);
+            m_checklist = new AgentPlanChecklistView(m_tabs, std::move(inputs), body);
         }
         b->addWidget(m_checklist);
         m_checklist->show();

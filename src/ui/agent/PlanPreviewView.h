@@ -18,12 +18,15 @@ namespace orv {
 
 class AgentPlanChecklistView;
 class AgentRequestSink;
-class AppState;
+class AgentSessions;
+class TabOperations;
 
 class PlanPreviewView : public QWidget {
     Q_OBJECT
 public:
-    PlanPreviewView(AppState &state, AgentRequestSink &sink, QWidget *parent = nullptr);
+    // The selected tab's approval mode and agent session; the checklist's folder button
+    // opens tabs.
+    PlanPreviewView(TabOperations &tabs, AgentSessions &agents, AgentRequestSink &sink, QWidget *parent = nullptr);
 
     // Rebuilds from the active tab's preview; false when there is none to show.
     bool refresh();
@@ -39,7 +42,8 @@ private:
     bool isManual() const;
     void dropChecklist();
 
-    AppState &m_state;
+    TabOperations &m_tabs;
+    AgentSessions &m_agents;
     AgentRequestSink &m_sink;
     QVBoxLayout *m_layout;
     bool m_highlighted = false;

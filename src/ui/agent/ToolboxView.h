@@ -2,7 +2,7 @@
 // The Toolbox panel: five offline utilities (JSON, Unix timestamps, web addresses,
 // file fingerprints and folder templates) under a section selector, with a shared
 // status line, result area and copy button. Shown as a sheet while
-// AppState::isShowingToolbox is set; "Fechar" and Escape call `onClose`.
+// PanelState::isShowingToolbox is set; "Fechar" and Escape call `onClose`.
 // What shows and what each button does is ToolboxLogic; this widget only draws it.
 #include "ui/agent/ToolboxLogic.h"
 

@@ -94,18 +94,28 @@ DropDownContentView::DropDownContentView(AppState &state, Services services, QWi
     auto *results = new QVBoxLayout(m_resultsPane);
     results->setContentsMargins(0, 0, 0, 0);
     results->setSpacing(0);
-    m_planPreview = new PlanPreviewView(state, *m_sink, m_resultsPane);
+    m_planPreview = new PlanPreviewView(state.tabOperations(), state.agents(), *m_sink, m_resultsPane);
     m_planPreview->hide();
     results->addWidget(m_planPreview);
     m_results = new InlineResultsView(
-        InlineResultsView::Services{state, *m_sink, state.contents().executionLog(), state.contents().rollback()},
+        InlineResultsView::Services{state.tabOperations(), state.tabList(), state.agents(), state.git(), state.pathProbe(),
+                                    *m_sink, state.contents().executionLog(), state.contents().rollback()},
         m_resultsPane);
     results->addWidget(m_results, 1);
 
-    InputBarView::Services inputBar{state, *m_sink, *m_services.defaults, &state.desktop().completion(),
-                                    {}, {}, {}};
+    InputBarView::Services inputBar{.models = {state.tabOperations(), state.tabKinds(), state.configStore(),
+                                               state.panels(), state.agents(), state.providerAvailability()},
+                                    .tabList = state.tabList(),
+                                    .shells = state.sessionManager(),
+                                    .contents = state.contents(),
+                                    .settingsOpener = state.settingsOpener(),
+                                    .filePicker = state.filePicker(),
+                                    .sink = *m_sink,
+                                    .defaults = *m_services.defaults,
+                                    .completionEngine = &state.desktop().completion()};
     inputBar.mcp = m_services.mcp;
     m_inputBar = new InputBarView(std::move(inputBar), this);
+    connect(&state, &AppState::focusInputBarRequested, m_inputBar, &InputBarView::focusEditor);
     column->addWidget(m_inputBar);
     m_sheets = new AgentQuestionSheets(state.agents(), state.desktop().sudo(), *this);
 

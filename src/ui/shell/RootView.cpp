@@ -320,13 +320,14 @@ void RootView::buildLayout()
     auto *results = new QVBoxLayout(m_resultsColumn);
     results->setContentsMargins(0, 0, 0, 0);
     results->setSpacing(0);
-    m_planPreview = new PlanPreviewView(m_state, *m_services.agentSink, m_resultsColumn);
+    m_planPreview = new PlanPreviewView(m_state.tabOperations(), m_state.agents(), *m_services.agentSink, m_resultsColumn);
     m_planPreview->hide();
     results->addWidget(m_planPreview);
-    m_results = new InlineResultsView(InlineResultsView::Services{m_state, *m_services.agentSink,
-                                                                  m_state.contents().executionLog(),
-                                                                  m_state.contents().rollback()},
-                                      m_resultsColumn);
+    m_results = new InlineResultsView(
+        InlineResultsView::Services{m_state.tabOperations(), m_state.tabList(), m_state.agents(), m_state.git(),
+                                    m_state.pathProbe(), *m_services.agentSink, m_state.contents().executionLog(),
+                                    m_state.contents().rollback()},
+        m_resultsColumn);
     results->addWidget(m_results, 1);
     // An empty results column leaves its room to the plan preview above it.
     m_results->setVisible(m_results->hasContent());
@@ -336,10 +337,19 @@ void RootView::buildLayout()
     m_splitArea = new RootViewSplitArea(tabContent, m_resultsColumn, this);
     centre->addWidget(m_splitArea, 1);
 
-    InputBarView::Services inputBar{m_state, *m_services.agentSink, *m_services.defaults,
-                                    &m_state.desktop().completion(), {}, {}, {}};
+    InputBarView::Services inputBar{.models = {m_state.tabOperations(), m_state.tabKinds(), m_state.configStore(),
+                                               m_state.panels(), m_state.agents(), m_state.providerAvailability()},
+                                    .tabList = m_state.tabList(),
+                                    .shells = m_state.sessionManager(),
+                                    .contents = m_state.contents(),
+                                    .settingsOpener = m_state.settingsOpener(),
+                                    .filePicker = m_state.filePicker(),
+                                    .sink = *m_services.agentSink,
+                                    .defaults = *m_services.defaults,
+                                    .completionEngine = &m_state.desktop().completion()};
     inputBar.mcp = m_services.mcp;
     m_inputBar = new InputBarView(std::move(inputBar), this);
+    connect(&m_state, &AppState::focusInputBarRequested, m_inputBar, &InputBarView::focusEditor);
     connect(m_inputBar, &InputBarView::presenceChanged, this, &RootView::updateNotices);
     centre->addWidget(m_inputBar);
     // The sudo sheet and the missing-tool card of the active tab's run.

@@ -1,6 +1,7 @@
 // The plan checklist: its rules from values, and the view offscreen (what details hide,
 // what is read aloud, which rows open, where "Ir para pasta" leads).
 #include "app/AppStateFixture.h"
+#include "support/RecordingTabOperations.h"
 #include "ui/agent/AgentPlanChecklistLogic.h"
 #include "ui/agent/AgentPlanChecklistView.h"
 #include "ui/agent/VerificationLevelsView.h"
@@ -188,7 +189,7 @@ TEST_F(AgentPlanChecklist, DetailsHideAnalysisAndCriteriaButNeverTheVerdict)
     verdict.levels = {{VerificationLevel::execution, LeveledVerdict::Outcome::met, u"rodou"_s, {}}};
     inputs.verdict = verdict;
 
-    AgentPlanChecklistView view(*state, inputs);
+    AgentPlanChecklistView view(state->tabOperations(), inputs);
     view.show();
     EXPECT_EQ(view.accessibleName(), u"Plano do agente, 2 de 2 passos finalizados"_s);
     QStringList shown = texts(view);
@@ -226,7 +227,7 @@ TEST_F(AgentPlanChecklist, RowsOpenOnlyWithSomethingToShowAndStayOpenAcrossNewIn
     verifiedOnly.verification = StepVerification{StepVerification::Status::verified, u"existe"_s, {}};
     AgentPlanChecklistView::Inputs inputs;
     inputs.executionPlan = planOf({withOutput, verifiedOnly});
-    AgentPlanChecklistView view(*state, inputs);
+    AgentPlanChecklistView view(state->tabOperations(), inputs);
     view.show();
 
     const auto lines = view.findChildren<QAbstractButton *>(u"checklistStepLine"_s);
@@ -259,7 +260,7 @@ TEST_F(AgentPlanChecklist, ABlockedOrFailedRowSaysWhyWithoutBeingOpened)
 
     AgentPlanChecklistView::Inputs inputs;
     inputs.executionPlan = planOf({blocked, failed, fine});
-    AgentPlanChecklistView view(*state, inputs);
+    AgentPlanChecklistView view(state->tabOperations(), inputs);
     view.show();
     QStringList shown;
     for (const QLabel *label : view.findChildren<QLabel *>(u"checklistStepError"_s))
@@ -287,7 +288,7 @@ TEST_F(AgentPlanChecklist, AStepThatNeverRanSaysWhyWithoutBeingOpened)
 
     AgentPlanChecklistView::Inputs inputs;
     inputs.executionPlan = planOf({skipped, cancelled, done});
-    AgentPlanChecklistView view(*state, inputs);
+    AgentPlanChecklistView view(state->tabOperations(), inputs);
     view.show();
     QStringList notes;
     for (const ElidedLabel *label : view.findChildren<ElidedLabel *>(u"checklistStepNote"_s))
@@ -309,7 +310,7 @@ TEST_F(AgentPlanChecklist, GoToFolderOpensTheExplorerOnTheFirstPathsFolder)
     written.affectedPaths = {folder + u"/main.cpp"_s, root.filePath(u"other.txt"_s)};
     AgentPlanChecklistView::Inputs inputs;
     inputs.executionPlan = planOf({running, written});
-    AgentPlanChecklistView view(*state, inputs);
+    AgentPlanChecklistView view(state->tabOperations(), inputs);
     view.show();
 
     const auto buttons = view.findChildren<QToolButton *>(u"goToFolder"_s);
@@ -323,6 +324,24 @@ TEST_F(AgentPlanChecklist, GoToFolderOpensTheExplorerOnTheFirstPathsFolder)
     const qsizetype tabs = state->tabs().size();
     buttons[0]->click();
     EXPECT_EQ(state->tabs().size(), tabs) << "a second press selects the same explorer tab";
+}
+
+// The view needs only the tab operations: its folder button asks for an explorer tab on
+// the folder, one that may be the tab already open there, and drawing asks for nothing.
+TEST(AgentPlanChecklistView, GoToFolderAsksTheTabOperationsForTheExplorerThere)
+{
+    RecordingTabOperations tabs;
+    ExecutionStep written = step(ExecutionStepStatus::completed);
+    written.affectedPaths = {u"/proj/src/main.cpp"_s, u"/outro/a.txt"_s};
+    AgentPlanChecklistView::Inputs inputs;
+    inputs.executionPlan = planOf({written});
+    AgentPlanChecklistView view(tabs, inputs);
+    view.show();
+    auto *go = view.findChild<QToolButton *>(u"goToFolder"_s);
+    ASSERT_TRUE(go);
+    EXPECT_TRUE(tabs.calls.isEmpty());
+    go->click();
+    EXPECT_EQ(tabs.calls, QStringList{u"openTab explorer /proj/src"_s}) << "no new tab is forced";
 }
 
 } // namespace orv::test

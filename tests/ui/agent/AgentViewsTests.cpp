@@ -99,6 +99,11 @@ protected:
         AgentSessionTestAccess::set(*agent, change);
     }
     void setPhase(AgentPhase phase) { AgentSessionTestAccess::setPhase(*agent, phase); }
+    InlineResultsView::Services resultsServices()
+    {
+        return {state->tabOperations(), state->tabList(), state->agents(), state->git(), state->pathProbe(), sink, *log,
+                *rollback};
+    }
     void changed()
     {
         // Widgets added to a layout show through a queued call; one pass of the event loop
@@ -145,7 +150,7 @@ TEST(AgentRunningBadge, TicksOnlyWhileShownAndKeepsItsLookOnAStill)
 
 TEST_F(AgentViews, TheResultsColumnFollowsTheRunFromThinkingToCompletion)
 {
-    InlineResultsView column({*state, sink, *log, *rollback});
+    InlineResultsView column(resultsServices());
     column.resize(700, 500);
     column.show();
     agent->appendTurn(ConversationTurn{});
@@ -202,7 +207,7 @@ TEST_F(AgentViews, TheResultsColumnFollowsTheRunFromThinkingToCompletion)
 // Every streamed token used to rebuild every card of the column (and six other views).
 TEST_F(AgentViews, AStreamedChunkTouchesOnlyTheThinkingCardsStream)
 {
-    InlineResultsView column({*state, sink, *log, *rollback});
+    InlineResultsView column(resultsServices());
     column.resize(700, 500);
     column.show();
     StepResult step;
@@ -237,7 +242,7 @@ TEST_F(AgentViews, AStreamedChunkTouchesOnlyTheThinkingCardsStream)
 
 TEST_F(AgentViews, TheResultsColumnKeepsOneChecklistWhoseOpenedRowsSurviveTheRun)
 {
-    InlineResultsView column({*state, sink, *log, *rollback});
+    InlineResultsView column(resultsServices());
     column.show();
     ExecutionStep step;
     step.id = QUuid::createUuid();
@@ -271,7 +276,7 @@ TEST_F(AgentViews, TheResultsColumnKeepsOneChecklistWhoseOpenedRowsSurviveTheRun
 
 TEST_F(AgentViews, TheCompletionCardShowsTheRunsFiguresTableOrChart)
 {
-    InlineResultsView column({*state, sink, *log, *rollback});
+    InlineResultsView column(resultsServices());
     column.resize(700, 500);
     column.show();
     edit([&](AgentSessionState &s) { s.agentStatus = u"Pronto"_s; });
@@ -306,7 +311,7 @@ TEST_F(AgentViews, TheCompletionCardShowsTheRunsFiguresTableOrChart)
 
 TEST_F(AgentViews, TheCompletionCardShowsTheLevelsAndOpensTheRunsPageOnRequest)
 {
-    InlineResultsView column({*state, sink, *log, *rollback});
+    InlineResultsView column(resultsServices());
     column.resize(700, 620);
     column.show();
     PlanVerdict verdict;
@@ -363,7 +368,7 @@ TEST_F(AgentViews, UndoingAFileStepMarksItAndTheButtonGoes)
     log->upsert(step);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !log->steps().isEmpty(); }, 5000));
 
-    InlineResultsView column({*state, sink, *log, *rollback});
+    InlineResultsView column(resultsServices());
     column.show();
     StepResult result;
     result.id = QUuid::createUuid();
@@ -402,7 +407,7 @@ TEST_F(AgentViews, AFileTheRunWroteShowsItsPathAndUndoBesideTheChecklist)
     log->upsert(step);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !log->steps().isEmpty(); }, 5000));
 
-    InlineResultsView column({*state, sink, *log, *rollback});
+    InlineResultsView column(resultsServices());
     column.show();
     StepResult result;
     result.id = QUuid::createUuid();
@@ -451,7 +456,7 @@ TEST_F(AgentViews, EveryFileAFileActionRecordedCanBeUndoneBesideTheChecklist)
     record(ExecutionStepKind::fileMove, root.filePath(u"work/c.txt"_s), moved, 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return log->steps(session).size() == 2; }, 5000));
 
-    InlineResultsView column({*state, sink, *log, *rollback});
+    InlineResultsView column(resultsServices());
     column.show();
     StepResult result;
     result.id = QUuid::createUuid();
@@ -483,7 +488,7 @@ TEST_F(AgentViews, EveryFileAFileActionRecordedCanBeUndoneBesideTheChecklist)
 
 TEST_F(AgentViews, ThePreviewApprovesDismissesAndKeepsManualModeFromRunning)
 {
-    PlanPreviewView preview(*state, sink);
+    PlanPreviewView preview(state->tabOperations(), state->agents(), sink);
     EXPECT_FALSE(preview.refresh());
     AgentPlan plan;
     plan.title = u"Limpar caches"_s;
@@ -517,7 +522,7 @@ TEST_F(AgentViews, ThePreviewApprovesDismissesAndKeepsManualModeFromRunning)
 
 TEST_F(AgentViews, ThePreviewsBadgesShowTheRisksTheDecisionWeighed)
 {
-    PlanPreviewView preview(*state, sink);
+    PlanPreviewView preview(state->tabOperations(), state->agents(), sink);
     AgentPlan plan;
     plan.commands = {{u"curl -O x"_s, {}, u"low"_s}};
     ExecutionStep step;
@@ -580,7 +585,7 @@ TEST_F(AgentViews, ThePreviewShowsTheWholeCommandOfAHostileStepAboveTheAnalysis)
                                  CommandGuard().evaluate(u"rm -rf ~"_s, ApprovalMode::riskBased)};
     });
     setPhase(AgentPhase::awaitingApproval);
-    PlanPreviewView preview(*state, sink);
+    PlanPreviewView preview(state->tabOperations(), state->agents(), sink);
     ASSERT_TRUE(preview.refresh());
     preview.resize(600, 900);
     preview.show();
@@ -646,7 +651,7 @@ TEST_F(AgentViews, TheCommandsOfAPreviewShowWithoutScrollingInAn860PixelWindow)
     auto *above = new QWidget(&window); // the tab's content and the bars, all that is not the column
     above->setMinimumHeight(kWindowHeight - kColumnRoom);
     column->addWidget(above, 1);
-    auto *preview = new PlanPreviewView(*state, sink, &window);
+    auto *preview = new PlanPreviewView(state->tabOperations(), state->agents(), sink, &window);
     ASSERT_TRUE(preview->refresh());
     column->addWidget(preview);
     window.show();

@@ -92,9 +92,14 @@ protected:
         state.reset();
         AppStateTest::TearDown();
     }
+    InputBarModels models() const
+    {
+        return {state->tabOperations(), state->tabKinds(), state->configStore(), state->panels(), state->agents(),
+                state->providerAvailability()};
+    }
     InputBarLogic &makeLogic(InputBarServices hooks = {})
     {
-        hooks.state = state.get();
+        hooks.models.emplace(models());
         hooks.sink = &sink;
         hooks.defaults = defaults.get();
         if (!hooks.extract)
@@ -177,7 +182,7 @@ TEST_F(InputBar, DocumentsAttachAsTheirMarkdownThroughTheDocumentReader)
     file.write("<html><body><h1>Vendas</h1><p>Cresceram 12%.</p></body></html>");
     file.close();
     InputBarServices hooks;
-    hooks.state = state.get();
+    hooks.models.emplace(models());
     hooks.sink = &sink;
     hooks.defaults = defaults.get();
     InputBarLogic bar(std::move(hooks)); // the application's own reader
@@ -416,7 +421,15 @@ protected:
     }
     std::unique_ptr<InputBarView> makeView(InputBarServices hooks = {}, MCPManager *mcp = nullptr)
     {
-        InputBarView::Services services{*state, sink, *defaults, nullptr, {}, {}, std::move(hooks)};
+        InputBarView::Services services{.models = models(),
+                                        .tabList = state->tabList(),
+                                        .shells = state->sessionManager(),
+                                        .contents = state->contents(),
+                                        .settingsOpener = state->settingsOpener(),
+                                        .filePicker = state->filePicker(),
+                                        .sink = sink,
+                                        .defaults = *defaults,
+                                        .logicHooks = std::move(hooks)};
         services.logicHooks.extract = [](const QString &path) { return std::optional(fakeAttachment(path)); };
         services.skills = skills.get();
         services.routines = routines.get();
@@ -456,6 +469,38 @@ TEST_F(InputBarWidget, EveryTabKeepsItsOwnTextAndSettingsTabsHaveNoBar)
     EXPECT_FALSE(view->isVisible());
     state->selectTab(first);
     EXPECT_TRUE(view->isVisible());
+}
+
+// The bar follows the selected tab's record as it changes outside the bar (here its
+// approval mode), and a closed tab's state goes with it: the neighbour's text shows and
+// takes the keys.
+TEST_F(InputBarWidget, TheBarFollowsTheSelectedTabsRecordAndItsClosing)
+{
+    auto view = makeView();
+    view->resize(800, 160);
+    view->show();
+    const QUuid first = *state->activeTabId();
+    QTest::keyClicks(view->editor(), u"primeira"_s);
+    state->openTab(TabMode::terminal, folder(u"outra"_s), true);
+    const QUuid second = *state->activeTabId();
+    ASSERT_NE(second, first);
+    QTest::keyClicks(view->editor(), u"segunda"_s);
+
+    const auto chipText = [&] {
+        const auto *chip = view->findChild<QToolButton *>(u"approvalChip"_s);
+        return chip ? chip->text() : QString();
+    };
+    const ApprovalMode other = state->activeTab()->approvalMode == ApprovalMode::autoReadOnly
+                                   ? ApprovalMode::manualOnly
+                                   : ApprovalMode::autoReadOnly;
+    state->modifyActiveTab([other](TerminalTab &tab) { tab.approvalMode = other; });
+    EXPECT_TRUE(chipText().startsWith(label(other))) << chipText().toStdString();
+
+    state->closeTab(second, false);
+    ASSERT_EQ(state->activeTabId(), first);
+    EXPECT_EQ(view->editor()->toPlainText(), u"primeira"_s);
+    QTest::keyClicks(view->editor(), u"!"_s);
+    EXPECT_EQ(view->logic().inputText(), u"primeira!"_s);
 }
 
 // Accented letters typed quickly were lost: a dead key's composition arrives as input
