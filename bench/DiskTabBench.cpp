@@ -14,6 +14,8 @@
 #include "app/ApplicationRoot.h"
 #include "app/AppState.h"
 #include "app/ContentStores.h"
+#include "app/DiskState.h"
+#include "app/TabListState.h"
 #include "config/ConfigStore.h"
 #include "config/DiskInsightStore.h"
 #include "config/OrvPersistence.h"
@@ -129,7 +131,16 @@ int main(int argc, char **argv)
     DiskInsightStore insights(home.filePath(u"insights.json"_s), 250, writer);
     // A real tab, so that the finished scan publishes its snapshot for the prompts.
     state.openTab(TabMode::diskAnalyzer, tree);
-    DiskAnalyzerView tab(DiskAnalyzerView::Setup{state, tree, state.activeTabId(), nullptr, home.path(), nullptr, &insights});
+    DiskAnalyzerView tab(DiskAnalyzerView::Setup{.tabs = state.tabOperations(),
+                                                 .tabList = state.tabList(),
+                                                 .disk = state.disk(),
+                                                 .config = state.configStore(),
+                                                 .insights = insights,
+                                                 .filePicker = state.filePicker(),
+                                                 .summaryDropped = [&state] { state.notifyTabStateChanged(); },
+                                                 .directory = tree,
+                                                 .tabId = state.activeTabId(),
+                                                 .home = home.path()});
     tab.resize(1400, 900);
     tab.show();
     QCoreApplication::processEvents();

@@ -113,7 +113,7 @@ static void waitForPicture(DiskTreemapView &view, QImage &frame)
 static void BM_TreemapHoverPaint(benchmark::State &state)
 {
     const DiskNodePtr folder = wideFolder(int(state.range(0)));
-    DiskTreemapView view(nullptr, {});
+    DiskTreemapView view({}, {});
     view.resize(1200, 800);
     view.setNode(folder, 0);
     const auto rects = view.cachedRects();
@@ -134,7 +134,7 @@ BENCHMARK(BM_TreemapHoverPaint)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillis
 static void BM_SunburstHoverPaint(benchmark::State &state)
 {
     const DiskNodePtr tree = homeLikeTree(int(state.range(0)));
-    DiskSunburstView view(nullptr, {}, 4);
+    DiskSunburstView view({}, {}, 4);
     view.resize(800, 800);
     view.setNode(tree, 0);
     const auto arcs = view.cachedArcs();
@@ -158,7 +158,7 @@ BENCHMARK(BM_SunburstHoverPaint)->Arg(1000000)->Unit(benchmark::kMillisecond);
 static void BM_TreemapFullFrame(benchmark::State &state)
 {
     const DiskNodePtr folder = wideFolder(int(state.range(0)));
-    DiskTreemapView view(nullptr, {});
+    DiskTreemapView view({}, {});
     view.resize(1200, 800);
     view.setNode(folder, 0);
     QImage frame(view.size(), QImage::Format_ARGB32_Premultiplied);
@@ -171,7 +171,7 @@ BENCHMARK(BM_TreemapFullFrame)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillise
 static void BM_TreemapPicture(benchmark::State &state)
 {
     const DiskNodePtr folder = wideFolder(int(state.range(0)));
-    DiskTreemapView view(nullptr, {});
+    DiskTreemapView view({}, {});
     view.setNode(folder, 0);
     QImage frame(1201, 800, QImage::Format_ARGB32_Premultiplied);
     int round = 0;

@@ -1,7 +1,5 @@
 #include "ui/disk/DiskAnalyzerView.h"
 
-#include "app/AppState.h"
-#include "app/ContentStores.h"
 #include "app/DiskState.h"
 #include "app/TabListState.h"
 #include "config/ConfigStore.h"
@@ -18,6 +16,7 @@
 #include "ui/disk/DiskMainContent.h"
 #include "ui/disk/DiskStateViews.h"
 #include "ui/disk/DiskStatusBar.h"
+#include "ui/disk/DiskViewSupport.h"
 #include "ui/disk/DiskVolumeCard.h"
 
 #include <QDir>
@@ -97,13 +96,14 @@ struct DiskAnalyzerView::Parts {
 };
 
 DiskAnalyzerView::DiskAnalyzerView(const Setup &setup, QWidget *parent)
-    : QWidget(parent), m_appState(setup.appState), m_directory(setup.directory), m_tabId(setup.tabId),
+    : QWidget(parent), m_tabs(setup.tabs), m_tabList(setup.tabList), m_disk(setup.disk), m_config(setup.config),
+      m_filePicker(setup.filePicker), m_summaryDropped(setup.summaryDropped), m_directory(setup.directory),
+      m_tabId(setup.tabId),
       m_home(setup.home.isEmpty() ? QDir::homePath() : setup.home),
       m_timers(setup.timers ? setup.timers : &TimerSource::system()), m_scanner(new DiskScanService(this)),
-      m_hotspot(new DiskHotspotService(setup.insights ? *setup.insights : setup.appState.contents().diskInsights(), setup.trash,
-                                       this)),
+      m_hotspot(new DiskHotspotService(setup.insights, setup.trash, this)),
       m_volumeInfo(std::make_unique<std::optional<VolumeInfo>>()),
-      m_skipDevDirs(setup.appState.configStore().get(Settings::diskAnalyzerSkipDevDirs)),
+      m_skipDevDirs(setup.config.get(Settings::diskAnalyzerSkipDevDirs)),
       m_parts(std::make_unique<Parts>())
 {
     Parts &p = *m_parts;
@@ -160,6 +160,8 @@ DiskAnalyzerView::~DiskAnalyzerView()
     m_scanner->cancel();
     m_hotspot->cancel();
 }
+
+DiskNodeServices DiskAnalyzerView::nodeServices() const { return {&m_tabs, &m_filePicker}; }
 
 DiskNodePtr DiskAnalyzerView::displayedNode() const
 {
@@ -220,7 +222,7 @@ void DiskAnalyzerView::rescan()
 void DiskAnalyzerView::setSkipDeveloperFolders(bool skip)
 {
     m_skipDevDirs = skip;
-    m_appState.configStore().set(Settings::diskAnalyzerSkipDevDirs, skip);
+    m_config.set(Settings::diskAnalyzerSkipDevDirs, skip);
     m_scanner->setSkipDevDirectories(skip);
     setFocusedNode({});
     scanFolder();
@@ -254,8 +256,9 @@ void DiskAnalyzerView::handleMutation()
         m_scanner->forgetResult();
         setFocusedNode({});
         if (m_tabId) {
-            m_appState.disk().dropTab(*m_tabId);
-            m_appState.notifyTabStateChanged();
+            m_disk.dropTab(*m_tabId);
+            if (m_summaryDropped)
+                m_summaryDropped();
         }
         ++m_refreshTick;
         Q_EMIT rootNodeChanged();
@@ -335,7 +338,7 @@ void DiskAnalyzerView::showEvent(QShowEvent *event)
     refreshVolumeInfo();
     m_scanner->setSkipDevDirectories(m_skipDevDirs);
     probeHome();
-    if (!m_didStartInitialScan && m_appState.tabList().diskAnalyzerMayScanOnAppear(m_tabId)) {
+    if (!m_didStartInitialScan && m_tabList.diskAnalyzerMayScanOnAppear(m_tabId)) {
         m_didStartInitialScan = true;
         scanFolder();
     }
@@ -383,8 +386,7 @@ void DiskAnalyzerView::publishDiskSnapshot(const DiskNodePtr &root)
 {
     if (!m_tabId || !root)
         return;
-    m_appState.disk().updateSnapshot(*m_tabId,
-                                     DiskAnalyzerSnapshot::from(*root, m_directory, m_hotspot->findings()));
+    m_disk.updateSnapshot(*m_tabId, DiskAnalyzerSnapshot::from(*root, m_directory, m_hotspot->findings()));
 }
 
 void DiskAnalyzerView::ensureMainContent()

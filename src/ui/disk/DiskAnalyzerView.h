@@ -9,7 +9,7 @@
 // The child views change the tab only through the operations below and follow its
 // signals; everything here runs on the GUI thread. A finished scan (and every later
 // change of the tree or of the number of findings) publishes the tab's snapshot into
-// the application state for the agent's prompts. Destroying the view (its tab closed)
+// the disk state for the agent's prompts. Destroying the view (its tab closed)
 // cancels its scan and probe.
 #include "disk/DiskNode.h"
 
@@ -17,6 +17,7 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,12 +25,17 @@ class QStackedLayout;
 
 namespace orv {
 
-class AppState;
+class ConfigStore;
 class DiskHotspotService;
 class DiskInsightStore;
 class DiskScanService;
+class DiskState;
 class DiskTrashQueue;
+class FilePicking;
+class TabListState;
+class TabOperations;
 class TimerSource;
+struct DiskNodeServices;
 struct VolumeInfo;
 
 // The detail views beside the treemap, in tab-bar order.
@@ -46,7 +52,21 @@ class DiskAnalyzerView : public QWidget {
     Q_OBJECT
 public:
     struct Setup {
-        AppState &appState;
+        // New tabs and the editor, which the node menus hand work to.
+        TabOperations &tabs;
+        // Whether the tab scans when first shown.
+        const TabListState &tabList;
+        // Where the tab's scan summary goes.
+        DiskState &disk;
+        // The developer folders switch.
+        ConfigStore &config;
+        // The probe's history.
+        DiskInsightStore &insights;
+        // The node menus' "Outro app…".
+        FilePicking &filePicker;
+        // Runs after the tab's summary was dropped because its folder is gone, so that
+        // what follows the tabs' state hears of it; none: nothing more happens.
+        std::function<void()> summaryDropped;
         QString directory;
         std::optional<QUuid> tabId;
         // Where trashed paths go; null: nowhere (tests).
@@ -55,8 +75,6 @@ public:
         QString home;
         // The status banner's dismissal timer; null: the system's.
         TimerSource *timers = nullptr;
-        // The probe's history; null: the state's.
-        DiskInsightStore *insights = nullptr;
     };
 
     explicit DiskAnalyzerView(const Setup &setup, QWidget *parent = nullptr);
@@ -64,8 +82,9 @@ public:
 
     // ---- What the child views read ----------------------------------------------
     const QString &directory() const { return m_directory; }
-    // The window's state, which the tab's views hand work to (new tabs, the editor).
-    AppState &appState() const { return m_appState; }
+    // What the tab's views hand work to (new tabs, the editor, the file picker).
+    TabOperations &tabOperations() const { return m_tabs; }
+    DiskNodeServices nodeServices() const;
     const std::optional<QUuid> &tabId() const { return m_tabId; }
     DiskScanService &scanner() const { return *m_scanner; }
     DiskHotspotService &hotspot() const { return *m_hotspot; }
@@ -133,7 +152,12 @@ private:
     void updateStateArea();
     void ensureMainContent();
 
-    AppState &m_appState;
+    TabOperations &m_tabs;
+    const TabListState &m_tabList;
+    DiskState &m_disk;
+    ConfigStore &m_config;
+    FilePicking &m_filePicker;
+    std::function<void()> m_summaryDropped;
     QString m_directory;
     std::optional<QUuid> m_tabId;
     QString m_home;

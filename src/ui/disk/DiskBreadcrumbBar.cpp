@@ -8,7 +8,7 @@ namespace orv {
 
 QWidget *makeDiskBreadcrumb(DiskAnalyzerView &tab, QWidget *parent)
 {
-    auto *bar = new DiskBreadcrumbView(tab.appState(), [&tab](const DiskNodePtr &node) { tab.navigate(node); }, parent);
+    auto *bar = new DiskBreadcrumbView(tab.tabOperations(), [&tab](const DiskNodePtr &node) { tab.navigate(node); }, parent);
     auto refresh = [bar, &tab] {
         std::vector<DiskNodePtr> chain = tab.breadcrumb();
         bar->setVisible(!chain.empty());

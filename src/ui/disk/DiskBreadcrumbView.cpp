@@ -1,6 +1,5 @@
 #include "ui/disk/DiskBreadcrumbView.h"
 
-#include "app/AppState.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/explorer/FileExplorerPathBar.h"
 
@@ -9,14 +8,14 @@
 
 namespace orv {
 
-DiskBreadcrumbView::DiskBreadcrumbView(AppState &state, std::function<void(const DiskNodePtr &)> onNavigate,
+DiskBreadcrumbView::DiskBreadcrumbView(TabOperations &tabs, std::function<void(const DiskNodePtr &)> onNavigate,
                                        QWidget *parent)
-    : QWidget(parent), m_state(state), m_onNavigate(std::move(onNavigate))
+    : QWidget(parent), m_tabs(tabs), m_onNavigate(std::move(onNavigate))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_bar = new FileExplorerPathBar(m_state.tabOperations(), false, this);
+    m_bar = new FileExplorerPathBar(m_tabs, false, this);
     connect(m_bar, &FileExplorerPathBar::navigateRequested, this, &DiskBreadcrumbView::segmentClicked);
     layout->addWidget(m_bar);
     m_empty = new QWidget(this);

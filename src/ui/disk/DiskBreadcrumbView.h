@@ -11,13 +11,13 @@
 
 namespace orv {
 
-class AppState;
 class FileExplorerPathBar;
+class TabOperations;
 
 class DiskBreadcrumbView : public QWidget {
     Q_OBJECT
 public:
-    DiskBreadcrumbView(AppState &state, std::function<void(const DiskNodePtr &)> onNavigate,
+    DiskBreadcrumbView(TabOperations &tabs, std::function<void(const DiskNodePtr &)> onNavigate,
                        QWidget *parent = nullptr);
 
     void setBreadcrumb(std::vector<DiskNodePtr> breadcrumb);
@@ -27,7 +27,7 @@ public:
     void segmentClicked(const QString &path);
 
 private:
-    AppState &m_state;
+    TabOperations &m_tabs;
     std::function<void(const DiskNodePtr &)> m_onNavigate;
     std::vector<DiskNodePtr> m_breadcrumb;
     FileExplorerPathBar *m_bar = nullptr;

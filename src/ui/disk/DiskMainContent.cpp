@@ -39,8 +39,8 @@ QString symbolOf(DiskDetailTab tab)
 
 } // namespace
 
-DiskMainContent::DiskMainContent(DiskAnalyzerView &tab, AppState *state, QWidget *parent)
-    : QWidget(parent), m_tab(tab), m_state(state)
+DiskMainContent::DiskMainContent(DiskAnalyzerView &tab, DiskNodeServices services, QWidget *parent)
+    : QWidget(parent), m_tab(tab), m_services(services)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -54,7 +54,7 @@ DiskMainContent::DiskMainContent(DiskAnalyzerView &tab, AppState *state, QWidget
     callbacks.onMutated = [this] { m_tab.handleMutation(); };
     callbacks.onMessage = [this](const QString &text) { m_tab.showStatus(text); };
     callbacks.guard = this;
-    m_treemap = new DiskTreemapView(m_state, callbacks, m_splitter);
+    m_treemap = new DiskTreemapView(m_services, callbacks, m_splitter);
     m_treemap->setMinimumWidth(300);
     m_splitter->addWidget(m_treemap);
 
@@ -211,13 +211,13 @@ void DiskMainContent::rebuildDetail()
             column);
         break;
     case DiskDetailTab::list: {
-        auto *table = new DiskTableView(m_state, callbacks, column);
+        auto *table = new DiskTableView(m_services, callbacks, column);
         table->setNode(m_node, tick);
         m_detail = table;
         break;
     }
     case DiskDetailTab::sunburst: {
-        auto *sunburst = new DiskSunburstView(m_state, callbacks, 4, column);
+        auto *sunburst = new DiskSunburstView(m_services, callbacks, 4, column);
         sunburst->setNode(m_node, tick);
         m_detail = sunburst;
         break;
@@ -232,7 +232,7 @@ void DiskMainContent::rebuildDetail()
         DiskViewCallbacks fileCallbacks = callbacks;
         fileCallbacks.onNavigate = nullptr;
         fileCallbacks.onNavigateUp = nullptr;
-        auto *files = new DiskTopFilesView(m_state, fileCallbacks, 50, column);
+        auto *files = new DiskTopFilesView(m_services, fileCallbacks, 50, column);
         files->setNode(m_node, tick);
         m_detail = files;
         break;
@@ -260,7 +260,7 @@ void DiskMainContent::refreshTabBar()
 
 QWidget *makeDiskMainContent(DiskAnalyzerView &tab, QWidget *parent)
 {
-    return new DiskMainContent(tab, &tab.appState(), parent);
+    return new DiskMainContent(tab, tab.nodeServices(), parent);
 }
 
 } // namespace orv

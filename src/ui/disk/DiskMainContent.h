@@ -9,6 +9,7 @@
 // selectDetailTab). A new displayed node or detail tab builds the detail view afresh;
 // a new refresh tick only makes the views recompute. GUI thread.
 #include "disk/DiskNode.h"
+#include "ui/disk/DiskViewSupport.h"
 
 #include <QWidget>
 
@@ -18,7 +19,6 @@ class QVBoxLayout;
 
 namespace orv {
 
-class AppState;
 class DiskAnalyzerView;
 class DiskTreemapView;
 enum class DiskDetailTab;
@@ -26,7 +26,7 @@ enum class DiskDetailTab;
 class DiskMainContent : public QWidget {
     Q_OBJECT
 public:
-    DiskMainContent(DiskAnalyzerView &tab, AppState *state, QWidget *parent = nullptr);
+    DiskMainContent(DiskAnalyzerView &tab, DiskNodeServices services, QWidget *parent = nullptr);
 
     DiskTreemapView *treemap() const { return m_treemap; }
     QWidget *detailView() const { return m_detail; }
@@ -49,7 +49,7 @@ private:
     void warmUp();
 
     DiskAnalyzerView &m_tab;
-    AppState *m_state;
+    DiskNodeServices m_services;
     DiskNodePtr m_node;
     QSplitter *m_splitter = nullptr;
     DiskTreemapView *m_treemap = nullptr;

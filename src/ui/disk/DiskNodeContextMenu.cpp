@@ -1,6 +1,6 @@
 #include "ui/disk/DiskNodeContextMenu.h"
 
-#include "app/AppState.h"
+#include "app/TabOperations.h"
 #include "files/OrvFilePickerRequest.h"
 #include "platform/LocalizedStrings.h"
 #include "ui/disk/DesktopEntryExec.h"
@@ -141,7 +141,7 @@ QList<ExplorerMenuEntry> entries(const Context &context)
         return {};
     const QString path = node->path();
     const QString size = DiskViewSupport::bytes(node->size);
-    AppState *state = context.state;
+    TabOperations *tabs = context.services.tabs;
     QList<Entry> menu;
     // Its bytes count under the other name: moving this one away frees nothing.
     if (node->isHardLinkCopy())
@@ -153,15 +153,15 @@ QList<ExplorerMenuEntry> entries(const Context &context)
                                 [node, go = context.onNavigate] { go(node); }, QStringLiteral("arrow.down.right.square"));
         }
         menu << Entry::item(QStringLiteral("Analisar em Nova Aba"),
-                            [state, path] {
-                                if (state)
-                                    state->openTab(TabMode::diskAnalyzer, path);
+                            [tabs, path] {
+                                if (tabs)
+                                    tabs->openTab(TabMode::diskAnalyzer, path);
                             },
                             QStringLiteral("chart.pie.fill"));
     } else {
         menu << Entry::item(QStringLiteral("Abrir"),
-                            [state, path, onMessage = context.onMessage] {
-                                DiskViewSupport::openFile(state, path, onMessage);
+                            [tabs, path, onMessage = context.onMessage] {
+                                DiskViewSupport::openFile(tabs, path, onMessage);
                             },
                             QStringLiteral("arrow.up.forward.app"));
         if (quickLookExtensions().contains(QFileInfo(path).suffix().toLower())) {
@@ -180,22 +180,22 @@ QList<ExplorerMenuEntry> entries(const Context &context)
                         QStringLiteral("magnifyingglass"));
     const QString terminalFolder = node->isDirectory ? path : parentFolder(path);
     menu << Entry::item(QStringLiteral("Abrir no Terminal"),
-                        [state, terminalFolder] {
-                            if (state)
-                                state->openTab(TabMode::terminal, terminalFolder, true);
+                        [tabs, terminalFolder] {
+                            if (tabs)
+                                tabs->openTab(TabMode::terminal, terminalFolder, true);
                         },
                         QStringLiteral("terminal.fill"));
     if (node->isDirectory) {
         menu << Entry::item(QStringLiteral("Abrir no Explorer"),
-                            [state, path] {
-                                if (state)
-                                    state->openTab(TabMode::explorer, path, true);
+                            [tabs, path] {
+                                if (tabs)
+                                    tabs->openTab(TabMode::explorer, path, true);
                             },
                             QStringLiteral("folder.fill"));
         menu << Entry::item(QStringLiteral("Abrir no Git"),
-                            [state, path] {
-                                if (state)
-                                    state->openTab(TabMode::git, path, true);
+                            [tabs, path] {
+                                if (tabs)
+                                    tabs->openTab(TabMode::git, path, true);
                             },
                             QStringLiteral("arrow.triangle.branch"));
     }
@@ -299,7 +299,7 @@ void confirmAndPermanentlyDelete(const Context &context)
 
 void openWithChooser(const Context &context)
 {
-    if (!context.node || !context.state)
+    if (!context.node || !context.services.filePicker)
         return;
     const QString path = context.node->path();
     OrvFilePickerRequest request;
@@ -311,7 +311,7 @@ void openWithChooser(const Context &context)
     request.allowedContentTypes = {QStringLiteral("application/x-desktop")};
     request.allowsMultipleSelection = false;
     request.canCreateDirectories = false;
-    const auto chosen = context.state->filePicker().run(request, stableDialogParent(context));
+    const auto chosen = context.services.filePicker->run(request, stableDialogParent(context));
     if (!chosen || chosen->isEmpty())
         return;
     if (const auto launched = DesktopEntryExec::launch(chosen->first(), {path}); !launched && context.onMessage)

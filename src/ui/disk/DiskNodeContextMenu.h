@@ -8,6 +8,7 @@
 // Deletions run on a worker thread; back on the GUI thread the node leaves the tree,
 // the message goes out and onMutated runs, in that order, unless `guard` is gone by then.
 #include "disk/DiskNode.h"
+#include "ui/disk/DiskViewSupport.h"
 #include "ui/explorer/ExplorerMenu.h"
 
 #include <QPointer>
@@ -20,15 +21,13 @@ class QWidget;
 
 namespace orv {
 
-class AppState;
-
 namespace DiskNodeContextMenu {
 
 // Answers the permanent deletion's question (text, informative text → yes).
 using Confirm = std::function<bool(const QString &text, const QString &informative)>;
 
 struct Context {
-    AppState *state = nullptr;
+    DiskNodeServices services;
     DiskNodePtr node;
     std::function<void(const DiskNodePtr &)> onNavigate; // none: no "Entrar em" item
     std::function<void()> onMutated;

@@ -112,8 +112,8 @@ struct DiskSunburstView::Canvas {
     QString baseKey;
 };
 
-DiskSunburstView::DiskSunburstView(AppState *state, DiskViewCallbacks callbacks, int maxDepth, QWidget *parent)
-    : QWidget(parent), m_state(state), m_callbacks(std::move(callbacks)), m_maxDepth(maxDepth),
+DiskSunburstView::DiskSunburstView(DiskNodeServices services, DiskViewCallbacks callbacks, int maxDepth, QWidget *parent)
+    : QWidget(parent), m_services(services), m_callbacks(std::move(callbacks)), m_maxDepth(maxDepth),
       m_canvas(std::make_unique<Canvas>())
 {
     setMouseTracking(true);
@@ -344,7 +344,7 @@ void DiskSunburstView::contextMenuEvent(QContextMenuEvent *event)
     if (!node)
         return;
     DiskNodeContextMenu::Context context;
-    context.state = m_state;
+    context.services = m_services;
     context.node = node;
     context.onNavigate = [go = m_callbacks.onNavigate](const DiskNodePtr &n) {
         if (go && n && DiskViewSupport::isEnterable(*n))

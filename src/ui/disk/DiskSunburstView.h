@@ -16,8 +16,6 @@
 
 namespace orv {
 
-class AppState;
-
 // The folder's name and size in the middle of the rings; "subir" and an arrow when there
 // is a level above. Only the inscribed circle takes the pointer.
 class SunburstCenterButton : public QAbstractButton {
@@ -41,7 +39,7 @@ private:
 class DiskSunburstView : public QWidget {
     Q_OBJECT
 public:
-    DiskSunburstView(AppState *state, DiskViewCallbacks callbacks, int maxDepth, QWidget *parent = nullptr);
+    DiskSunburstView(DiskNodeServices services, DiskViewCallbacks callbacks, int maxDepth, QWidget *parent = nullptr);
     ~DiskSunburstView() override;
 
     void setNode(const DiskNodePtr &node, int refreshTick);
@@ -80,7 +78,7 @@ private:
     // The segments' outlines for the cached list, made once per layout.
     void ensureCanvas();
 
-    AppState *m_state;
+    DiskNodeServices m_services;
     DiskViewCallbacks m_callbacks;
     int m_maxDepth;
     DiskNodePtr m_node;

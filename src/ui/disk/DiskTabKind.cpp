@@ -3,6 +3,7 @@
 #include "agent/TabKindRegistry.h"
 #include "agent/TabPrompts.h"
 #include "app/AppState.h"
+#include "app/ContentStores.h"
 #include "app/DiskState.h"
 #include "platform/PathNames.h"
 #include "ui/disk/DiskAnalyzerView.h"
@@ -44,8 +45,19 @@ public:
     {
         QPointer<DiskAnalyzerView> &view = m_views[tab.id];
         if (!view) {
-            view = new DiskAnalyzerView(
-                DiskAnalyzerView::Setup{m_state, tab.currentDirectory, tab.id, &m_state.disk().trashQueue(), {}, nullptr, nullptr});
+            view = new DiskAnalyzerView(DiskAnalyzerView::Setup{
+                .tabs = m_state.tabOperations(),
+                .tabList = m_state.tabList(),
+                .disk = m_state.disk(),
+                .config = m_state.configStore(),
+                .insights = m_state.contents().diskInsights(),
+                .filePicker = m_state.filePicker(),
+                .summaryDropped = [&state = m_state] { state.notifyTabStateChanged(); },
+                .directory = tab.currentDirectory,
+                .tabId = tab.id,
+                .trash = &m_state.disk().trashQueue(),
+                .home = {},
+            });
         }
         return view;
     }

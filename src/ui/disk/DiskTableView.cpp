@@ -206,8 +206,8 @@ private:
 
 } // namespace
 
-DiskTableView::DiskTableView(AppState *state, DiskViewCallbacks callbacks, QWidget *parent)
-    : QWidget(parent), m_state(state), m_callbacks(std::move(callbacks))
+DiskTableView::DiskTableView(DiskNodeServices services, DiskViewCallbacks callbacks, QWidget *parent)
+    : QWidget(parent), m_services(services), m_callbacks(std::move(callbacks))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -363,7 +363,7 @@ void DiskTableView::activateRow(int row)
         return;
     }
     if (!node->isDirectory)
-        DiskViewSupport::openFile(m_state, node->path(), m_callbacks.onMessage);
+        DiskViewSupport::openFile(m_services.tabs, node->path(), m_callbacks.onMessage);
 }
 
 void DiskTableView::showMenu(int row, const QPoint &globalPosition)
@@ -372,7 +372,7 @@ void DiskTableView::showMenu(int row, const QPoint &globalPosition)
     if (!node)
         return;
     DiskNodeContextMenu::Context context;
-    context.state = m_state;
+    context.services = m_services;
     context.node = node;
     context.onNavigate = [go = m_callbacks.onNavigate, enterable = DiskViewSupport::isEnterable(*node)](
                              const DiskNodePtr &n) {

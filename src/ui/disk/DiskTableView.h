@@ -16,13 +16,12 @@ class QTableView;
 
 namespace orv {
 
-class AppState;
 class DiskTableModel;
 
 class DiskTableView : public QWidget {
     Q_OBJECT
 public:
-    DiskTableView(AppState *state, DiskViewCallbacks callbacks, QWidget *parent = nullptr);
+    DiskTableView(DiskNodeServices services, DiskViewCallbacks callbacks, QWidget *parent = nullptr);
     ~DiskTableView() override;
 
     void setNode(const DiskNodePtr &node, int refreshTick);
@@ -51,7 +50,7 @@ private:
     void setHovered(int row);
     void showMenu(int row, const QPoint &globalPosition);
 
-    AppState *m_state;
+    DiskNodeServices m_services;
     DiskViewCallbacks m_callbacks;
     DiskTableLogic m_logic;
     DiskNodePtr m_node;

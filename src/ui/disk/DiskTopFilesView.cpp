@@ -134,8 +134,8 @@ private:
 
 } // namespace
 
-DiskTopFilesView::DiskTopFilesView(AppState *state, DiskViewCallbacks callbacks, int limit, QWidget *parent)
-    : QWidget(parent), m_state(state), m_callbacks(std::move(callbacks)), m_limit(limit)
+DiskTopFilesView::DiskTopFilesView(DiskNodeServices services, DiskViewCallbacks callbacks, int limit, QWidget *parent)
+    : QWidget(parent), m_services(services), m_callbacks(std::move(callbacks)), m_limit(limit)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -238,7 +238,7 @@ QString DiskTopFilesView::folderName(const QString &path)
 void DiskTopFilesView::openFile(const DiskNodePtr &file)
 {
     if (file)
-        DiskViewSupport::openFile(m_state, file->path(), m_callbacks.onMessage);
+        DiskViewSupport::openFile(m_services.tabs, file->path(), m_callbacks.onMessage);
 }
 
 void DiskTopFilesView::setHovered(const std::optional<QUuid> &id)
@@ -253,7 +253,7 @@ void DiskTopFilesView::setHovered(const std::optional<QUuid> &id)
 void DiskTopFilesView::showMenu(const DiskNodePtr &file, const QPoint &globalPosition)
 {
     DiskNodeContextMenu::Context context;
-    context.state = m_state;
+    context.services = m_services;
     context.node = file;
     context.onMutated = m_callbacks.onMutated;
     context.onMessage = m_callbacks.onMessage;

@@ -15,12 +15,10 @@ class QVBoxLayout;
 
 namespace orv {
 
-class AppState;
-
 class DiskTopFilesView : public QWidget {
     Q_OBJECT
 public:
-    DiskTopFilesView(AppState *state, DiskViewCallbacks callbacks, int limit, QWidget *parent = nullptr);
+    DiskTopFilesView(DiskNodeServices services, DiskViewCallbacks callbacks, int limit, QWidget *parent = nullptr);
 
     void setNode(const DiskNodePtr &node, int refreshTick);
     void setRefreshTick(int refreshTick);
@@ -46,7 +44,7 @@ Q_SIGNALS:
 private:
     void rebuild();
 
-    AppState *m_state;
+    DiskNodeServices m_services;
     DiskViewCallbacks m_callbacks;
     int m_limit;
     DiskNodePtr m_node;

@@ -103,8 +103,8 @@ struct DiskTreemapView::Picture {
     quint64 ticket = 0;
 };
 
-DiskTreemapView::DiskTreemapView(AppState *state, DiskViewCallbacks callbacks, QWidget *parent)
-    : QWidget(parent), m_state(state), m_callbacks(std::move(callbacks)), m_picture(std::make_unique<Picture>())
+DiskTreemapView::DiskTreemapView(DiskNodeServices services, DiskViewCallbacks callbacks, QWidget *parent)
+    : QWidget(parent), m_services(services), m_callbacks(std::move(callbacks)), m_picture(std::make_unique<Picture>())
 {
     setMouseTracking(true);
     setMinimumWidth(300);
@@ -354,7 +354,7 @@ void DiskTreemapView::contextMenuEvent(QContextMenuEvent *event)
         return;
     const DiskNodePtr node = m_rects[index].node;
     DiskNodeContextMenu::Context context;
-    context.state = m_state;
+    context.services = m_services;
     context.node = node;
     if (DiskViewSupport::isEnterable(*node)) {
         context.onNavigate = [go = m_callbacks.onNavigate](const DiskNodePtr &n) {

@@ -17,12 +17,10 @@
 
 namespace orv {
 
-class AppState;
-
 class DiskTreemapView : public QWidget {
     Q_OBJECT
 public:
-    DiskTreemapView(AppState *state, DiskViewCallbacks callbacks, QWidget *parent = nullptr);
+    DiskTreemapView(DiskNodeServices services, DiskViewCallbacks callbacks, QWidget *parent = nullptr);
     ~DiskTreemapView() override;
 
     // A new node starts afresh (no hover, no tooltip, no cached layout).
@@ -67,7 +65,7 @@ private:
     // Starts drawing the unhovered picture for `key` unless it is drawn or on its way.
     void requestPicture(const QString &key);
 
-    AppState *m_state;
+    DiskNodeServices m_services;
     DiskViewCallbacks m_callbacks;
     DiskNodePtr m_node;
     int m_refreshTick = 0;

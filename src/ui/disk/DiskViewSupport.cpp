@@ -1,6 +1,6 @@
 #include "ui/disk/DiskViewSupport.h"
 
-#include "app/AppState.h"
+#include "app/TabOperations.h"
 #include "editor/TextFileTypes.h"
 #include "platform/ByteCount.h"
 #include "platform/DesktopOpener.h"
@@ -110,11 +110,11 @@ void paintTooltip(QPainter &painter, const QString &text, QPointF anchor, double
     painter.restore();
 }
 
-void openFile(AppState *state, const QString &path, const std::function<void(const QString &)> &onMessage)
+void openFile(TabOperations *tabs, const QString &path, const std::function<void(const QString &)> &onMessage)
 {
     if (TextFileTypes::shouldOpenInternally(path)) {
-        if (state)
-            state->openFileInEditorRequested(path);
+        if (tabs)
+            tabs->openFileInEditorRequested(path);
         return;
     }
     const auto kind = ExplorerOpener::classify(path);

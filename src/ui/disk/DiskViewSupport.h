@@ -16,7 +16,15 @@ class QWidget;
 
 namespace orv {
 
-class AppState;
+class FilePicking;
+class TabOperations;
+
+// Where a node's actions send work: new tabs and the editor, and the picker of another
+// application. Either may be null (a view built on its own): its items then do nothing.
+struct DiskNodeServices {
+    TabOperations *tabs = nullptr;
+    FilePicking *filePicker = nullptr;
+};
 
 struct DiskViewCallbacks {
     std::function<void(const DiskNodePtr &)> onNavigate; // display that folder
@@ -59,10 +67,10 @@ QRectF tooltipRect(const QFont &font, const QString &text, QPointF anchor, doubl
 void paintTooltip(QPainter &painter, const QString &text, QPointF anchor, double viewWidth, double marginX,
                   double minY);
 
-// A file to the editor (text files, through the application state) or to its default
+// A file to the editor (text files, through the tab operations) or to its default
 // application; programs and desktop entries are never started this way: their refusal
 // goes to `onMessage`.
-void openFile(AppState *state, const QString &path, const std::function<void(const QString &)> &onMessage);
+void openFile(TabOperations *tabs, const QString &path, const std::function<void(const QString &)> &onMessage);
 void reveal(const QString &path);
 
 } // namespace DiskViewSupport

@@ -2,6 +2,7 @@
 // bar, navigation and its keys, mutations, the status banner's timing, the developer
 // folders switch, and one view per tab kept across tab switches.
 #include "app/DiskState.h"
+#include "app/TabListState.h"
 #include "config/ConfigStore.h"
 #include "config/DiskInsightStore.h"
 #include "config/DiskSettings.h"
@@ -60,8 +61,19 @@ public:
 
     DiskAnalyzerView &show(const std::optional<QUuid> &tabId)
     {
-        view = std::make_unique<DiskAnalyzerView>(
-            DiskAnalyzerView::Setup{*state, tree, tabId, nullptr, home, &timers, insights.get()});
+        view = std::make_unique<DiskAnalyzerView>(DiskAnalyzerView::Setup{
+            .tabs = state->tabOperations(),
+            .tabList = state->tabList(),
+            .disk = state->disk(),
+            .config = state->configStore(),
+            .insights = *insights,
+            .filePicker = state->filePicker(),
+            .summaryDropped = [s = state.get()] { s->notifyTabStateChanged(); },
+            .directory = tree,
+            .tabId = tabId,
+            .home = home,
+            .timers = &timers,
+        });
         view->resize(1000, 700);
         view->show();
         return *view;

@@ -3,6 +3,10 @@
 #include "DiskTestTrees.h"
 
 #include "app/AppStateFixture.h"
+#include "app/ContentStores.h"
+#include "app/DiskState.h"
+#include "app/TabListState.h"
+#include "config/ConfigStore.h"
 #include "ui/disk/DiskAnalyzerView.h"
 #include "ui/disk/DiskMainContent.h"
 #include "ui/disk/DiskReclaimView.h"
@@ -28,7 +32,19 @@ protected:
         savedDataHome = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", root.filePath(QStringLiteral("xdg")).toUtf8());
         state = start();
-        tab = std::make_unique<DiskAnalyzerView>(DiskAnalyzerView::Setup{.appState = *state, .directory = folder(QStringLiteral("scan")), .tabId = std::nullopt, .trash = nullptr, .home = root.filePath(QStringLiteral("home")), .timers = nullptr});
+        tab = std::make_unique<DiskAnalyzerView>(DiskAnalyzerView::Setup{
+            .tabs = state->tabOperations(),
+            .tabList = state->tabList(),
+            .disk = state->disk(),
+            .config = state->configStore(),
+            .insights = state->contents().diskInsights(),
+            .filePicker = state->filePicker(),
+            .summaryDropped = {},
+            .directory = folder(QStringLiteral("scan")),
+            .tabId = std::nullopt,
+            .trash = nullptr,
+            .home = root.filePath(QStringLiteral("home")),
+            .timers = nullptr});
         content = tab->findChild<DiskMainContent *>();
     }
     void TearDown() override

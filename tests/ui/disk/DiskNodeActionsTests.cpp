@@ -4,6 +4,7 @@
 #include "DiskTestTrees.h"
 
 #include "support/QtPrinters.h"
+#include "support/RecordingTabOperations.h"
 #include "ui/disk/DiskNodeContextMenu.h"
 #include "disk/VolumeInfo.h"
 #include "ui/disk/DiskNodeRemoval.h"
@@ -73,6 +74,41 @@ TEST(DiskNodeMenuTest, OffersWhatTheNodeAllows)
     ExplorerMenu::find(DiskNodeContextMenu::entries(context), QStringLiteral("Copiar Tamanho (2 KB)"))->action();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), u"2 KB");
     EXPECT_EQ(messages, QStringList{QStringLiteral("Tamanho copiado: 2 KB")});
+}
+
+TEST(DiskNodeMenuTest, ItemsHandTheirFolderToTheTabOperations)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    put(dir.filePath(QStringLiteral("notes.txt")), "plain text\n");
+    const DiskNodePtr root = test::rootNode(
+        dir.path(), {folderNode(QStringLiteral("full"), {fileNode(QStringLiteral("x"), 1)}), fileNode(QStringLiteral("notes.txt"), 11)});
+    const QString full = dir.filePath(QStringLiteral("full"));
+    const QString notes = dir.filePath(QStringLiteral("notes.txt"));
+    struct Case {
+        int child;
+        QString item;
+        QString call;
+    };
+    for (const Case &c : QList<Case>{
+             {0, QStringLiteral("Analisar em Nova Aba"), u"openTab diskAnalyzer " + full},
+             {0, QStringLiteral("Abrir no Terminal"), u"openTab terminal " + full + u" new"},
+             {0, QStringLiteral("Abrir no Explorer"), u"openTab explorer " + full + u" new"},
+             {0, QStringLiteral("Abrir no Git"), u"openTab git " + full + u" new"},
+             {1, QStringLiteral("Abrir"), u"openFileInEditor " + notes},
+             // A file's terminal opens in the folder that holds it.
+             {1, QStringLiteral("Abrir no Terminal"), u"openTab terminal " + dir.path() + u" new"},
+         }) {
+        test::RecordingTabOperations tabs;
+        DiskNodeContextMenu::Context context;
+        context.services.tabs = &tabs;
+        context.node = root->children()[size_t(c.child)];
+        const auto entries = DiskNodeContextMenu::entries(context);
+        const ExplorerMenuEntry *entry = ExplorerMenu::find(entries, c.item);
+        ASSERT_TRUE(entry) << c.item.toStdString();
+        entry->action();
+        EXPECT_EQ(tabs.calls, QStringList{c.call}) << c.item.toStdString();
+    }
 }
 
 class DiskNodeDeletionTest : public ::testing::Test {

@@ -61,7 +61,7 @@ struct Tree {
 TEST(DiskTreemapViewTest, LaysOutLargestFirstAndKeepsTheLayoutForTheSameWholeSize)
 {
     Tree tree;
-    DiskTreemapView view(nullptr, {});
+    DiskTreemapView view({}, {});
     view.resize(400, 300);
     view.setNode(tree.root, 0);
     const auto rects = view.cachedRects();
@@ -87,7 +87,7 @@ TEST(DiskTreemapViewTest, HoverShowsTheTooltipAndAClickEntersAFolder)
     QList<DiskNodePtr> entered;
     DiskViewCallbacks callbacks;
     callbacks.onNavigate = [&](const DiskNodePtr &node) { entered << node; };
-    DiskTreemapView view(nullptr, callbacks);
+    DiskTreemapView view({}, callbacks);
     view.resize(400, 300);
     view.setNode(tree.root, 0);
     view.show();
@@ -141,7 +141,7 @@ QColor over(const QColor &color, double alpha, const QColor &background)
 TEST(DiskTreemapViewTest, HoverRepaintsMoveTheHighlightAndLeaveNothingBehind)
 {
     Tree tree;
-    DiskTreemapView view(nullptr, {});
+    DiskTreemapView view({}, {});
     view.resize(400, 300);
     view.setNode(tree.root, 0);
     QImage frame(view.size(), QImage::Format_ARGB32_Premultiplied);
@@ -175,7 +175,7 @@ TEST(DiskTreemapViewTest, HoverRepaintsMoveTheHighlightAndLeaveNothingBehind)
 TEST(DiskSunburstViewTest, HoverRepaintsMoveTheHighlightAndLeaveNothingBehind)
 {
     Tree tree;
-    DiskSunburstView view(nullptr, {}, 4);
+    DiskSunburstView view({}, {}, 4);
     view.resize(400, 400);
     view.setNode(tree.root, 0);
     QImage frame(view.size(), QImage::Format_ARGB32_Premultiplied);
@@ -212,7 +212,7 @@ TEST(DiskSunburstViewTest, HoverRepaintsMoveTheHighlightAndLeaveNothingBehind)
 TEST(DiskTreemapViewTest, EmptyFolderShowsNothingAndAnOrphanSharesAHundred)
 {
     const DiskNodePtr empty = rootNode(QStringLiteral("/e"), {});
-    DiskTreemapView view(nullptr, {});
+    DiskTreemapView view({}, {});
     view.resize(300, 200);
     view.setNode(empty, 0);
     EXPECT_TRUE(view.cachedRects().isEmpty());
@@ -265,7 +265,7 @@ TEST(DiskSunburstViewTest, CentreButtonTooltipAndTooSmallView)
     int ups = 0;
     DiskViewCallbacks callbacks;
     callbacks.onNavigateUp = [&] { ++ups; };
-    DiskSunburstView view(nullptr, callbacks, 4);
+    DiskSunburstView view({}, callbacks, 4);
     view.resize(120, 300);
     view.setNode(tree.root, 0);
     view.show();
@@ -379,7 +379,7 @@ TEST(DiskTableViewTest, HeadersSortAndDoubleClickEntersOnlyFoldersWithChildren)
     QList<DiskNodePtr> entered;
     DiskViewCallbacks callbacks;
     callbacks.onNavigate = [&](const DiskNodePtr &node) { entered << node; };
-    DiskTableView view(nullptr, callbacks);
+    DiskTableView view({}, callbacks);
     view.resize(700, 400);
     view.setNode(tree.root, 0);
     view.show();
@@ -421,7 +421,7 @@ TEST(DiskTableViewTest, AHardLinkRowSaysWhereItsBytesCount)
     far->setHardLinkOf(longFolder + QStringLiteral("/lib.so"));
     const DiskNodePtr root =
         rootNode(QStringLiteral("/data/scan"), {fileNode(QStringLiteral("crocus_dri.so"), 4096), copy, far});
-    DiskTableView view(nullptr, {});
+    DiskTableView view({}, {});
     view.resize(700, 300);
     view.setNode(root, 0);
     view.show();
@@ -476,7 +476,7 @@ TEST(DiskTopExtensionsViewTest, LargestExtensionsOfTheSubtree)
 TEST(DiskTopFilesViewTest, RanksFilesOfTheSubtreeUpToTheLimit)
 {
     Tree tree;
-    DiskTopFilesView view(nullptr, {}, 3);
+    DiskTopFilesView view({}, {}, 3);
     view.setNode(tree.root, 0);
     QStringList names;
     for (const auto &f : view.largestFiles())
