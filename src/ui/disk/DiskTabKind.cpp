@@ -5,6 +5,7 @@
 #include "app/AppState.h"
 #include "app/ContentStores.h"
 #include "app/DiskState.h"
+#include "app/TabListState.h"
 #include "platform/PathNames.h"
 #include "ui/disk/DiskAnalyzerView.h"
 #include "ui/tabs/TabViewRegistry.h"
@@ -20,13 +21,15 @@ namespace orv {
 
 namespace {
 
-// The disk views of one application state, by tab; a view whose tab closed goes.
+// The disk views of one application state, by tab; a view whose tab closed goes, as
+// soon as the tab leaves the list.
 class DiskTabViews : public QObject {
 public:
     explicit DiskTabViews(AppState &state) : QObject(&state), m_state(state)
     {
         setObjectName(u"diskTabViews"_s);
-        connect(&state, &AppState::tabListChanged, this, &DiskTabViews::dropClosed);
+        connect(&state.tabList(), &TabListState::tabRemoved, this, &DiskTabViews::drop);
+        connect(&state.tabList(), &TabListState::tabsReset, this, &DiskTabViews::dropClosed);
     }
     ~DiskTabViews() override
     {
@@ -63,10 +66,18 @@ public:
     }
 
 private:
+    void drop(const QUuid &id)
+    {
+        if (const auto it = m_views.find(id); it != m_views.end()) {
+            delete it.value().data();
+            m_views.erase(it);
+        }
+    }
+    // The whole list was replaced: every view whose tab is not in it goes.
     void dropClosed()
     {
         QSet<QUuid> open;
-        for (const TerminalTab &tab : m_state.tabs())
+        for (const TerminalTab &tab : m_state.tabList().tabs())
             open.insert(tab.id);
         for (auto it = m_views.begin(); it != m_views.end();) {
             if (open.contains(it.key())) {
