@@ -93,7 +93,7 @@ static void BM_RefreshOf200OnScreen(benchmark::State &state)
         store.add(repo, std::nullopt, u"g%1"_s.arg(i % 10), {});
     }
     // Without an application state: nothing opens a tab here.
-    auto *view = new CockpitView(nullptr, store);
+    auto *view = new CockpitView(nullptr, nullptr, store);
     view->resize(1200, 800);
     view->show();
     waitFor([&] { return !view->model().isRefreshing(); });

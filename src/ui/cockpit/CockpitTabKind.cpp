@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 
 namespace orv {
 
-void registerCockpitTabKind(TabKindRegistry &kinds, TabViewRegistry &views, CockpitView::InboxOpener openInbox)
+void registerCockpitTabKind(TabKindRegistry &kinds, TabViewRegistry &views, CockpitInboxOpener openInbox)
 {
     TabKind kind;
     kind.mode = TabMode::cockpit;
@@ -28,7 +28,14 @@ void registerCockpitTabKind(TabKindRegistry &kinds, TabViewRegistry &views, Cock
     view.mode = TabMode::cockpit;
     view.makeContent = [openInbox = std::move(openInbox)](const TabViewServices &services, const TerminalTab &,
                                                           QWidget *parent) {
-        return TabContent{new CockpitView(&services.appState, services.appState.contents().projects(), openInbox, parent), {}, {}};
+        AppState &state = services.appState;
+        CockpitView::InboxOpener inbox;
+        if (openInbox)
+            inbox = [openInbox, &state](QWidget *over) { openInbox(state, over); };
+        return TabContent{new CockpitView(&state.tabOperations(), &state.filePicker(), state.contents().projects(),
+                                          std::move(inbox), parent),
+                          {},
+                          {}};
     };
     view.open = [](const TabOpenRequest &request) { request.appState.openTab(TabMode::cockpit); };
     views.add(std::move(view));

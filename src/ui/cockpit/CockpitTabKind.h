@@ -5,10 +5,13 @@
 
 namespace orv {
 
+class AppState;
 class TabKindRegistry;
 class TabViewRegistry;
 
-// `openInbox`: the header's pull-request inbox (built by another area).
-void registerCockpitTabKind(TabKindRegistry &kinds, TabViewRegistry &views, CockpitView::InboxOpener openInbox);
+// The header's pull-request inbox (built by another area), over a window's state.
+using CockpitInboxOpener = std::function<void(AppState &appState, QWidget *parent)>;
+
+void registerCockpitTabKind(TabKindRegistry &kinds, TabViewRegistry &views, CockpitInboxOpener openInbox);
 
 } // namespace orv

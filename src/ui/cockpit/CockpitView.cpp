@@ -1,6 +1,6 @@
 #include "ui/cockpit/CockpitView.h"
 
-#include "app/AppState.h"
+#include "app/TabOperations.h"
 #include "config/WorkspaceStore.h"
 #include "files/OrvFilePickerRequest.h"
 #include "git/CockpitViewModel.h"
@@ -76,8 +76,9 @@ void clearLayout(QLayout *layout)
 
 } // namespace
 
-CockpitView::CockpitView(AppState *appState, WorkspaceStore &store, InboxOpener openInbox, QWidget *parent)
-    : QWidget(parent), m_appState(appState), m_openInbox(std::move(openInbox)),
+CockpitView::CockpitView(TabOperations *tabs, FilePicking *filePicker, WorkspaceStore &store, InboxOpener openInbox,
+                         QWidget *parent)
+    : QWidget(parent), m_tabs(tabs), m_filePicker(filePicker), m_openInbox(std::move(openInbox)),
       m_model(new CockpitViewModel(store, this))
 {
     setObjectName(u"cockpitView"_s);
@@ -197,8 +198,8 @@ QWidget *CockpitView::buildHeader()
     m_inboxButton = headerIcon(u"tray.full"_s, u"PR Inbox agregado"_s, header);
     m_inboxButton->setObjectName(u"cockpitInboxButton"_s);
     connect(m_inboxButton, &QToolButton::clicked, this, [this] {
-        if (m_openInbox && m_appState)
-            m_openInbox(*m_appState, this);
+        if (m_openInbox)
+            m_openInbox(this);
     });
     row->addWidget(m_inboxButton);
 
@@ -657,7 +658,7 @@ void CockpitView::syncAddSheet()
 
 void CockpitView::pickDirectoryAndAdd()
 {
-    if (!m_appState)
+    if (!m_filePicker)
         return;
     OrvFilePickerRequest request;
     request.purpose = OrvFilePickerRequest::Purpose::openDirectories;
@@ -665,7 +666,7 @@ void CockpitView::pickDirectoryAndAdd()
     request.prompt = localized("picker.action.add");
     request.allowsMultipleSelection = true;
     request.canCreateDirectories = true;
-    const auto chosen = m_appState->filePicker().run(request, this);
+    const auto chosen = m_filePicker->run(request, this);
     if (!chosen || chosen->isEmpty())
         return;
     for (const QString &path : *chosen) {
@@ -696,8 +697,8 @@ void CockpitView::openSearch()
 
 void CockpitView::openRepository(const QString &path)
 {
-    if (m_appState)
-        m_appState->openTab(TabMode::git, path, false);
+    if (m_tabs)
+        m_tabs->openTab(TabMode::git, path, false);
 }
 
 void CockpitView::showEvent(QShowEvent *event)

@@ -27,22 +27,26 @@ class QVBoxLayout;
 
 namespace orv {
 
-class AppState;
 class CockpitAddSheet;
 class CockpitViewModel;
 class CrossRepoSearchView;
 class CockpitRow;
+class FilePicking;
+class TabOperations;
 class WorkspaceStore;
 
 class CockpitView : public QWidget {
     Q_OBJECT
 public:
-    // The pull-request inbox, opened by the header's tray button with the window's
-    // state and this view as the sheet's parent; built by the area that has the inbox.
-    // Without one the button stays disabled.
-    using InboxOpener = std::function<void(AppState &appState, QWidget *parent)>;
+    // The pull-request inbox, opened by the header's tray button with this view as the
+    // sheet's parent; built by the area that has the inbox. Without one the button stays
+    // disabled.
+    using InboxOpener = std::function<void(QWidget *parent)>;
 
-    CockpitView(AppState *appState, WorkspaceStore &store, InboxOpener openInbox = {}, QWidget *parent = nullptr);
+    // `tabs` opens a row's repository in a git tab, `filePicker` chooses the folders to
+    // add; null: nothing opens (benchmarks).
+    CockpitView(TabOperations *tabs, FilePicking *filePicker, WorkspaceStore &store, InboxOpener openInbox = {},
+                QWidget *parent = nullptr);
     ~CockpitView() override;
 
     CockpitViewModel &model() const { return *m_model; }
@@ -94,7 +98,8 @@ private:
     void buildDirtyRows();
     void wakeDeferredRows();
 
-    AppState *m_appState = nullptr; // null: nothing opens (benchmarks)
+    TabOperations *m_tabs = nullptr;
+    FilePicking *m_filePicker = nullptr;
     InboxOpener m_openInbox;
     CockpitViewModel *m_model = nullptr;
     bool m_rebuildPending = false;

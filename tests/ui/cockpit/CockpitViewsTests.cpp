@@ -143,11 +143,9 @@ TEST_F(CockpitViews, TheTrayButtonOpensTheInboxTheViewWasGiven)
 {
     registry->add(repository(u"api"_s), std::nullopt, QString(), {});
     QList<QWidget *> openedOver;
-    CockpitView view(state.get(), *registry, [&](AppState &appState, QWidget *parent) {
-        EXPECT_EQ(&appState, state.get());
-        openedOver << parent;
-    });
-    CockpitView bare(state.get(), *registry);
+    CockpitView view(&state->tabOperations(), &state->filePicker(), *registry,
+                     [&](QWidget *parent) { openedOver << parent; });
+    CockpitView bare(&state->tabOperations(), &state->filePicker(), *registry);
     view.show();
     bare.show();
     auto *inbox = view.findChild<QToolButton *>(u"cockpitInboxButton"_s);
@@ -160,7 +158,7 @@ TEST_F(CockpitViews, TheTrayButtonOpensTheInboxTheViewWasGiven)
 
 TEST_F(CockpitViews, EmptyListedAndFilteredStates)
 {
-    CockpitView view(state.get(), *registry);
+    CockpitView view(&state->tabOperations(), &state->filePicker(), *registry);
     view.resize(1100, 700);
     view.show();
     EXPECT_TRUE(view.findChild<QWidget *>(u"cockpitEmptyState"_s));
@@ -199,7 +197,7 @@ TEST_F(CockpitViews, RowsOpenTheirRepositoryAndThePickerAdds)
 {
     const QString api = repository(u"api"_s);
     registry->add(api, std::nullopt, QString(), {});
-    CockpitView view(state.get(), *registry);
+    CockpitView view(&state->tabOperations(), &state->filePicker(), *registry);
     view.resize(1100, 700);
     view.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view.findChildren<CockpitRow *>().isEmpty(); }));
@@ -235,7 +233,7 @@ TEST_F(CockpitViews, ARowsMenuOutlivesTheRowsRebuild)
 {
     const QString api = repository(u"api"_s);
     registry->add(api, std::nullopt, QString(), {});
-    CockpitView view(state.get(), *registry);
+    CockpitView view(&state->tabOperations(), &state->filePicker(), *registry);
     view.resize(1100, 700);
     view.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view.findChildren<CockpitRow *>().isEmpty(); }));
@@ -264,7 +262,7 @@ TEST_F(CockpitViews, ARowsMenuOutlivesTheRowsRebuild)
 TEST_F(CockpitViews, BulkBannerShowsFailures)
 {
     registry->add(repository(u"api"_s), std::nullopt, QString(), {}); // no remote: the pull fails
-    CockpitView view(state.get(), *registry);
+    CockpitView view(&state->tabOperations(), &state->filePicker(), *registry);
     view.resize(1100, 700);
     view.show();
     ASSERT_TRUE(view.model().runBulk(BulkAction::pull));
