@@ -1,7 +1,6 @@
 #include "ui/remote/PRInboxView.h"
 
-#include "app/AppState.h"
-#include "app/RemoteState.h"
+#include "app/TabOperations.h"
 #include "config/WorkspaceStore.h"
 #include "platform/LocalizedStrings.h"
 #include "ui/base/MiniSpinner.h"
@@ -345,7 +344,7 @@ PRInboxView::PRInboxView(OpenRepository openRepository, PRInboxService &service,
     reload();
 }
 
-PRInboxView *PRInboxView::open(AppState &appState, WorkspaceStore &store, QWidget *parent)
+PRInboxView *PRInboxView::open(TabOperations &tabs, PRInboxService &service, WorkspaceStore &store, QWidget *parent)
 {
     const auto projects = [&store] {
         QList<PRInboxService::Repository> repositories;
@@ -353,8 +352,8 @@ PRInboxView *PRInboxView::open(AppState &appState, WorkspaceStore &store, QWidge
             repositories.append({project.path, project.name});
         return repositories;
     };
-    const auto openRepository = [&appState](const QString &path) { appState.openTab(TabMode::git, path, false); };
-    auto *inbox = new PRInboxView(openRepository, appState.remote().inbox(), projects,
+    const auto openRepository = [&tabs](const QString &path) { tabs.openTab(TabMode::git, path, false); };
+    auto *inbox = new PRInboxView(openRepository, service, projects,
                                   [](const QUrl &url) { QDesktopServices::openUrl(url); }, parent);
     inbox->setAttribute(Qt::WA_DeleteOnClose);
     connect(&store, &WorkspaceStore::projectsChanged, inbox, &PRInboxView::projectsChanged);

@@ -21,7 +21,7 @@ class QVBoxLayout;
 
 namespace orv {
 
-class AppState;
+class TabOperations;
 class WorkspaceStore;
 
 // One pull request of the inbox; a click anywhere but its buttons opens it in the browser.
@@ -75,8 +75,9 @@ public:
     PRInboxView(OpenRepository openRepository, PRInboxService &service, Projects projects, OpenUrl openUrl,
                 QWidget *parent = nullptr);
 
-    // The inbox of the cockpit's registry over `parent`, closed and deleted with its sheet.
-    static PRInboxView *open(AppState &appState, WorkspaceStore &store, QWidget *parent);
+    // The inbox of the cockpit's registry over `parent`, closed and deleted with its sheet;
+    // a row's repository opens in a git tab through `tabs`.
+    static PRInboxView *open(TabOperations &tabs, PRInboxService &service, WorkspaceStore &store, QWidget *parent);
 
     // Loads the pull requests of the current state; a newer load replaces an older one's
     // answer, which is dropped.

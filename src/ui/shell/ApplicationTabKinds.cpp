@@ -3,6 +3,7 @@
 #include "agent/TabKindRegistry.h"
 #include "app/AppState.h"
 #include "app/ContentStores.h"
+#include "app/RemoteState.h"
 #include "config/WorkspaceStore.h"
 #include "ui/agent/TimelineTabKind.h"
 #include "ui/disk/DiskTabKind.h"
@@ -43,7 +44,7 @@ void registerApplicationTabKinds(TabKindRegistry &kinds, TabViewRegistry &views,
     registerDiskAnalyzerTabKind(kinds, views, links.diskScans);
     // The cockpit's tray button opens the pull-request inbox of its registry.
     registerCockpitTabKind(kinds, views, [](AppState &appState, QWidget *parent) {
-        PRInboxView::open(appState, appState.contents().projects(), parent);
+        PRInboxView::open(appState.tabOperations(), appState.remote().inbox(), appState.contents().projects(), parent);
     });
     // The explorer's "Setup Rápido" presents the setup wizard over its own model.
     registerRemoteReposTabKind(
