@@ -2,8 +2,8 @@
 
 #include "files/FilePicking.h"
 
-#include "app/AppState.h"
 #include "app/PanelState.h"
+#include "app/TabOperations.h"
 #include "app/WorkspaceState.h"
 #include "config/ShelfStore.h"
 #include "files/FileOperationCenter.h"
@@ -120,11 +120,11 @@ bool panelPathExists(const QString &path)
 
 } // namespace
 
-ShelfPanel::ShelfPanel(AppState &state, ShelfStore &store, FileOperationCenter &center, Services services,
-                       QWidget *parent)
-    : QWidget(parent), m_state(state), m_store(store), m_center(center),
-      m_services(shelfPanelDefaults(std::move(services), center, state.filePicker())),
-      m_coordinator(new ShelfOperationCoordinator(center, this))
+ShelfPanel::ShelfPanel(const Models &models, Services services, QWidget *parent)
+    : QWidget(parent), m_tabs(models.tabs), m_panels(models.panels), m_workspaces(models.workspaces),
+      m_store(models.store), m_center(models.center),
+      m_services(shelfPanelDefaults(std::move(services), models.center, models.filePicker)),
+      m_coordinator(new ShelfOperationCoordinator(models.center, this))
 {
     setObjectName(u"shelfPanel"_s);
     setFixedWidth(340);
@@ -159,7 +159,7 @@ ShelfPanel::ShelfPanel(AppState &state, ShelfStore &store, FileOperationCenter &
     m_close->setToolTip(localized("common.close"));
     connect(m_close, &QToolButton::clicked, this, [this] {
         Q_EMIT closeRequested();
-        m_state.panels().setIsShowingShelf(false);
+        m_panels.setIsShowingShelf(false);
     });
     titleRow->addWidget(m_close);
     headerColumn->addLayout(titleRow);
@@ -429,8 +429,8 @@ void ShelfPanel::refreshStatus()
 
 void ShelfPanel::reveal(const QString &path)
 {
-    m_state.openTab(TabMode::explorer, QFileInfo(path).absolutePath(), false);
-    m_state.panels().setPendingRevealPath(path);
+    m_tabs.openTab(TabMode::explorer, QFileInfo(path).absolutePath(), false);
+    m_panels.setPendingRevealPath(path);
 }
 
 void ShelfPanel::confirmRemoval(const QSet<QUuid> &ids)
@@ -468,7 +468,7 @@ void ShelfPanel::exportSelection()
     if (!folder)
         return;
     m_coordinator->exportFiles(actionPaths(), outputBaseName(), *folder,
-                               [this](const QString &package) { m_state.openTab(TabMode::explorer, package, false); });
+                               [this](const QString &package) { m_tabs.openTab(TabMode::explorer, package, false); });
 }
 
 void ShelfPanel::compressSelection()
@@ -499,12 +499,12 @@ void ShelfPanel::removeSelection()
 
 void ShelfPanel::addFromPicker()
 {
-    const auto tab = m_state.activeTab();
+    const auto tab = m_tabs.activeTab();
     const QStringList chosen =
         m_services.chooseFiles(this, localized("shelf.add.title"), localized("shelf.add"), tab ? tab->currentDirectory : QString());
     if (chosen.isEmpty())
         return;
-    m_store.add(chosen, m_state.workspaces().activeWorkspaceId());
+    m_store.add(chosen, m_workspaces.activeWorkspaceId());
     QSet<QString> wanted;
     for (const QString &p : chosen)
         wanted.insert(standardisedPath(p));
@@ -521,7 +521,7 @@ void ShelfPanel::addDropped(const QStringList &paths)
 {
     if (paths.isEmpty())
         return;
-    m_store.add(paths, m_state.workspaces().activeWorkspaceId());
+    m_store.add(paths, m_workspaces.activeWorkspaceId());
     setMode(Mode::shelf);
 }
 

@@ -22,12 +22,15 @@ class QToolButton;
 
 namespace orv {
 
-class AppState;
 class FileOperationCenter;
+class FilePicking;
+class PanelState;
 class ShelfCollectionsListView;
 class ShelfItemsListView;
 class ShelfOperationCoordinator;
 class ShelfStore;
+class TabOperations;
+class WorkspaceState;
 
 class ShelfPanel : public QWidget {
     Q_OBJECT
@@ -44,8 +47,17 @@ public:
         std::function<void(QWidget *, const QStringList &paths)> rename;
     };
 
-    ShelfPanel(AppState &state, ShelfStore &store, FileOperationCenter &center, Services services = {},
-               QWidget *parent = nullptr);
+    // What the panel shows and changes, and where it sends work.
+    struct Models {
+        TabOperations &tabs;        // a revealed file or an export opens in an explorer tab
+        PanelState &panels;         // the panel's own visibility, the path the explorer reveals
+        WorkspaceState &workspaces; // added files belong to the active workspace
+        FilePicking &filePicker;    // the default pickers
+        ShelfStore &store;
+        FileOperationCenter &center;
+    };
+
+    explicit ShelfPanel(const Models &models, Services services = {}, QWidget *parent = nullptr);
     ~ShelfPanel() override;
 
     Mode mode() const { return m_mode; }
@@ -99,7 +111,9 @@ private:
     void reveal(const QString &path);
     void confirmRemoval(const QSet<QUuid> &ids);
 
-    AppState &m_state;
+    TabOperations &m_tabs;
+    PanelState &m_panels;
+    WorkspaceState &m_workspaces;
     ShelfStore &m_store;
     FileOperationCenter &m_center;
     Services m_services;

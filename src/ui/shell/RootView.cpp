@@ -861,7 +861,10 @@ void RootView::updateShelfPanel()
     const bool show = m_state.panels().isShowingShelf();
     if (show && !m_shelfPanel) {
         m_shelfDivider = dividerLine(Qt::Vertical, this);
-        m_shelfPanel = new ShelfPanel(m_state, m_state.contents().shelf(), m_state.contents().fileOperations(), {}, this);
+        m_shelfPanel = new ShelfPanel({m_state.tabOperations(), m_state.panels(), m_state.workspaces(),
+                                       m_state.filePicker(), m_state.contents().shelf(),
+                                       m_state.contents().fileOperations()},
+                                      {}, this);
         m_mainRow->addWidget(m_shelfDivider);
         m_mainRow->addWidget(m_shelfPanel);
     } else if (!show && m_shelfPanel) {

@@ -9,6 +9,7 @@
 #include "config/StoreWriter.h"
 #include "files/FileOperationCenter.h"
 #include "files/FolderAutomationCenter.h"
+#include "support/RecordingTabOperations.h"
 #include "ui/explorer/FolderAutomationsView.h"
 #include "ui/shelf/ShelfPanel.h"
 #include "ui/shelf/ShelfPanelLists.h"
@@ -63,9 +64,13 @@ public:
         f.open(QIODevice::WriteOnly);
         return p;
     }
+    ShelfPanel::Models models()
+    {
+        return {state->tabOperations(), state->panels(), state->workspaces(), state->filePicker(), *store, *center};
+    }
     void open(ShelfPanel::Services services = {})
     {
-        panel = std::make_unique<ShelfPanel>(*state, *store, *center, std::move(services));
+        panel = std::make_unique<ShelfPanel>(models(), std::move(services));
         panel->show();
     }
 
@@ -111,10 +116,35 @@ TEST_F(ShelfViewTest, ActionsTakeExistingSelectedFilesOnce)
     EXPECT_EQ(panel->outputBaseName(), u"Prateleira"_s);
 }
 
+// The picker opens in the selected tab's folder, read from the tabs the panel was given;
+// the chosen file joins the shelf selected.
+TEST_F(ShelfViewTest, AddingStartsInTheSelectedTabsFolder)
+{
+    test::RecordingTabOperations tabs;
+    TerminalTab tab;
+    tab.id = QUuid::createUuid();
+    tab.currentDirectory = folder(u"work"_s);
+    tabs.tabList = {tab};
+    tabs.selected = tab.id;
+    const QString a = file(u"a.txt"_s);
+    QString startedIn;
+    ShelfPanel::Services services;
+    services.chooseFiles = [&](QWidget *, const QString &, const QString &, const QString &start) {
+        startedIn = start;
+        return QStringList{a};
+    };
+    ShelfPanel view({tabs, state->panels(), state->workspaces(), state->filePicker(), *store, *center}, services);
+    view.addFromPicker();
+    EXPECT_EQ(startedIn, tab.currentDirectory);
+    ASSERT_EQ(store->items().size(), 1);
+    EXPECT_EQ(view.selectedItemIDs(), QSet<QUuid>{store->items().first().id});
+    EXPECT_TRUE(tabs.calls.isEmpty()) << tabs.calls.join(u", ").toStdString();
+}
+
 TEST_F(ShelfViewTest, DropsAddLocalFilesAndRemovalAsksFirst)
 {
     const QString a = file(u"a.txt"_s);
-    DropPanel dropTarget(*state, *store, *center);
+    DropPanel dropTarget(models());
     EXPECT_TRUE(dropTarget.itemsList()->showsEmptyState());
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(a), QUrl(u"https://example.com/x"_s)});
