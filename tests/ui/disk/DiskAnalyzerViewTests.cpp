@@ -14,6 +14,7 @@
 #include "ui/disk/DiskAnalyzerView.h"
 #include "ui/disk/DiskStateViews.h"
 #include "ui/disk/DiskStatusBar.h"
+#include "ui/tabs/TabViewRegistry.h"
 #include "ui/tabs/TerminalContainerView.h"
 #include "ui/terminal/TerminalViewRegistry.h"
 
@@ -307,4 +308,30 @@ TEST_F(DiskTabTest, ContainerKeepsOneViewPerTabAcrossSwitches)
     state->closeTab(disk, true);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(first) << "a closed tab's view goes with its scan";
+}
+
+// A whole new tab list keeps the views of the tabs still in it and drops the others.
+TEST_F(DiskTabTest, AReplacedTabListKeepsOnlyTheViewsOfItsTabs)
+{
+    StandardDefaults defaults(base);
+    TerminalViewRegistry terminals;
+    state->openTab(TabMode::explorer, folder(u"other"_s));
+    const TerminalTab explorer = *state->activeTab();
+    state->openTab(TabMode::diskAnalyzer, tree);
+    QWidget holder;
+    const TabContent content = tabKinds.views->find(TabMode::diskAnalyzer)
+                                   ->makeContent(TabViewServices{*state, defaults, terminals, *tabKinds.views},
+                                                 *state->activeTab(), &holder);
+    QPointer<DiskAnalyzerView> disk = content.view->findChild<DiskAnalyzerView *>();
+    ASSERT_TRUE(disk);
+
+    // Every tab's record rewritten, none gone.
+    state->applyDefaultApprovalModeToAllTabs(ApprovalMode::autoAll);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(disk) << "a tab still in the list keeps its view";
+
+    state->selectTab(explorer.id);
+    state->tabList().setTabs({explorer});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(disk) << "a tab left out of the new list takes its view with it";
 }

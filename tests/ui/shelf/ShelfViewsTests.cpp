@@ -138,7 +138,7 @@ TEST_F(ShelfViewTest, AddingStartsInTheSelectedTabsFolder)
     EXPECT_EQ(startedIn, tab.currentDirectory);
     ASSERT_EQ(store->items().size(), 1);
     EXPECT_EQ(view.selectedItemIDs(), QSet<QUuid>{store->items().first().id});
-    EXPECT_TRUE(tabs.calls.isEmpty()) << tabs.calls.join(u", ").toStdString();
+    EXPECT_TRUE(tabs.calls.isEmpty()) << tabs.calls.join(u", "_s).toStdString();
 }
 
 TEST_F(ShelfViewTest, DropsAddLocalFilesAndRemovalAsksFirst)
