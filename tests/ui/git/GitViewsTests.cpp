@@ -4,6 +4,7 @@
 // confirmation answering for its own action, the toast, the patch view's painting, and
 // views that outlive their view model.
 #include "app/AppStateFixture.h"
+#include "app/GitState.h"
 #include "support/ui/ScreenReaderChecks.h"
 #include "git/GitHistoryModel.h"
 #include "git/GitRefsModel.h"
@@ -97,7 +98,9 @@ public:
 
     std::unique_ptr<GitTabView> tabView(GitViewModel *model)
     {
-        auto view = std::make_unique<GitTabView>(*state, *terminals, model, QUuid(), GitMessageModelSource{});
+        const GitTabView::Services services{*state, state->sessionManager(), *terminals,
+                                            state->git().programNotices()};
+        auto view = std::make_unique<GitTabView>(services, model, QUuid(), GitMessageModelSource{});
         view->resize(1200, 800);
         view->show();
         return view;
