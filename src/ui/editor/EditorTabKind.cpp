@@ -72,7 +72,8 @@ void registerTextEditorTabKind(TabKindRegistry &kinds, TabViewRegistry &views, c
     view.mode = TabMode::textEditor;
     view.makeContent = [thumbnails, previews](const TabViewServices &services, const TerminalTab &tab,
                                               QWidget *parent) {
-        auto *editor = new TextEditorTabView(services.appState, *thumbnails, previews, tab, parent);
+        AppState &state = services.appState;
+        auto *editor = new TextEditorTabView(state.tabOperations(), state.editors(), *thumbnails, previews, tab, parent);
         return TabContent{editor,
                           [editor](const TerminalTab &changed) {
                               editor->follow(changed);
@@ -92,7 +93,9 @@ void registerTextEditorTabKind(TabKindRegistry &kinds, TabViewRegistry &views, c
             state.openTab(TabMode::textEditor, *tab.editorFilePath);
     };
     view.newTabEntry = TabMenuItem{u"Novo Editor de Texto"_s, u"doc.text.fill"_s, 50};
-    view.confirmClose = confirmEditorTabClose;
+    view.confirmClose = [](AppState &state, const TerminalTab &tab, QWidget *dialogParent) {
+        return confirmEditorTabClose(state.editors(), tab, dialogParent);
+    };
     views.add(std::move(view));
 }
 

@@ -1,7 +1,7 @@
 #include "ui/editor/TextEditorTabView.h"
 
-#include "app/AppState.h"
 #include "app/EditorState.h"
+#include "app/TabOperations.h"
 #include "editor/BigFileEngine.h"
 #include "editor/EditorBuffer.h"
 #include "editor/EditorFileWatcher.h"
@@ -316,14 +316,15 @@ void TextEditorTabContent::focusEditor()
 
 // ---- The tab ----------------------------------------------------------------------------
 
-TextEditorTabView::TextEditorTabView(AppState &state, ThumbnailCache &thumbnails,
+TextEditorTabView::TextEditorTabView(TabOperations &tabs, EditorState &editors, ThumbnailCache &thumbnails,
                                      std::shared_ptr<PreviewImageCache> previews, const TerminalTab &tab, QWidget *parent)
-    : QWidget(parent), m_state(state), m_thumbnails(thumbnails), m_previews(std::move(previews)), m_tab(tab)
+    : QWidget(parent), m_tabs(tabs), m_editors(editors), m_thumbnails(thumbnails), m_previews(std::move(previews)),
+      m_tab(tab)
 {
     setObjectName(u"textEditorTab"_s);
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
-    connect(&m_state.editors(), &EditorState::bufferReloaded, this, [this](const QUuid &tabId, int) {
+    connect(&m_editors, &EditorState::bufferReloaded, this, [this](const QUuid &tabId, int) {
         if (tabId == m_tab.id)
             refresh();
     });
@@ -370,17 +371,17 @@ void TextEditorTabView::refresh()
             m_image->setPath(*path);
             return;
         }
-        AppState *state = &m_state;
+        EditorState *editors = &m_editors;
         const QUuid id = m_tab.id;
-        auto *viewer = new ImagePreviewView(m_thumbnails, *path, [state, id](const QString &next) {
-            state->editors().navigateImageViewer(id, next);
+        auto *viewer = new ImagePreviewView(m_thumbnails, *path, [editors, id](const QString &next) {
+            editors->navigateImageViewer(id, next);
         });
         m_image = viewer;
         m_content = nullptr;
         show(viewer);
         return;
     }
-    std::shared_ptr<EditorBuffer> buffer = m_state.editors().editorBuffer(m_tab.id);
+    std::shared_ptr<EditorBuffer> buffer = m_editors.editorBuffer(m_tab.id);
     if (!buffer) {
         m_content = nullptr;
         m_image = nullptr;
@@ -388,10 +389,10 @@ void TextEditorTabView::refresh()
         show(cannotOpenScreen());
         return;
     }
-    const int token = m_state.editors().editorBufferReloadToken(m_tab.id);
+    const int token = m_editors.editorBufferReloadToken(m_tab.id);
     if (m_content && token == m_contentToken && &m_content->controller().buffer() == buffer.get())
         return;
-    auto *content = new TextEditorTabContent(m_state.editors(), m_tab.id, buffer, m_previews);
+    auto *content = new TextEditorTabContent(m_editors, m_tab.id, buffer, m_previews);
     m_content = content;
     m_image = nullptr;
     m_contentToken = token;
@@ -406,16 +407,16 @@ QWidget *TextEditorTabView::cannotOpenScreen()
     const QColor secondary = withAlpha(OrvTheme::textSecondary(), 0.8);
     if (m_tab.editorFilePath)
         screen->addDetail(*m_tab.editorFilePath, 11, secondary, 420, true);
-    if (const std::optional<QString> error = m_state.editors().openError(m_tab.id))
+    if (const std::optional<QString> error = m_editors.openError(m_tab.id))
         screen->addDetail(*error, 11, OrvTheme::red(), 420);
-    AppState *state = &m_state;
+    TabOperations *tabs = &m_tabs;
     const TerminalTab tab = m_tab;
     if (tab.editorFilePath) {
         QPushButton *retry = screen->addButton(u"Tentar novamente"_s, true);
         connect(retry, &QPushButton::clicked, this, [this] { refresh(); });
     }
     QPushButton *close = screen->addButton(u"Fechar Aba"_s, false);
-    connect(close, &QPushButton::clicked, this, [state, id = tab.id] { state->closeTab(id, false); });
+    connect(close, &QPushButton::clicked, this, [tabs, id = tab.id] { tabs->closeTab(id, false); });
     return screen;
 }
 

@@ -22,7 +22,6 @@ namespace orv {
 class PreviewImageCache;
 class ThumbnailCache;
 
-class AppState;
 class EditorBuffer;
 class EditorState;
 class EditorFileWatcher;
@@ -30,6 +29,7 @@ class EditorFindReplaceBar;
 class EditorPreviewWebView;
 class EditorStatusBar;
 class ImagePreviewView;
+class TabOperations;
 class TextEditorTabController;
 
 class TextEditorTabContent : public QWidget {
@@ -83,8 +83,9 @@ class TextEditorTabView : public QWidget {
 public:
     // `thumbnails`: the image viewer's carousel pictures; `previews`: the decoded pictures
     // of the preview's pages.
-    TextEditorTabView(AppState &state, ThumbnailCache &thumbnails, std::shared_ptr<PreviewImageCache> previews,
-                      const TerminalTab &tab, QWidget *parent = nullptr);
+    // `tabs`: "Fechar Aba" of the cannot-open screen.
+    TextEditorTabView(TabOperations &tabs, EditorState &editors, ThumbnailCache &thumbnails,
+                      std::shared_ptr<PreviewImageCache> previews, const TerminalTab &tab, QWidget *parent = nullptr);
     ~TextEditorTabView() override;
 
     // The tab changed (its file, its reload): shows what it needs now.
@@ -100,7 +101,8 @@ private:
     void show(QWidget *face);
     QWidget *cannotOpenScreen();
 
-    AppState &m_state;
+    TabOperations &m_tabs;
+    EditorState &m_editors;
     ThumbnailCache &m_thumbnails;
     std::shared_ptr<PreviewImageCache> m_previews;
     TerminalTab m_tab;

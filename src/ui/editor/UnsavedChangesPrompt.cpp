@@ -1,6 +1,5 @@
 #include "ui/editor/UnsavedChangesPrompt.h"
 
-#include "app/AppState.h"
 #include "app/EditorState.h"
 #include "editor/BigFileEngine.h"
 #include "editor/EditorBuffer.h"
@@ -14,9 +13,9 @@ using namespace Qt::StringLiterals;
 
 namespace orv {
 
-bool confirmEditorTabClose(AppState &state, const TerminalTab &tab, QWidget *dialogParent)
+bool confirmEditorTabClose(EditorState &editors, const TerminalTab &tab, QWidget *dialogParent)
 {
-    const std::shared_ptr<EditorBuffer> buffer = state.editors().openBuffer(tab.id);
+    const std::shared_ptr<EditorBuffer> buffer = editors.openBuffer(tab.id);
     if (!buffer || !buffer->isDirty())
         return true;
     const QString name = QFileInfo(buffer->filePath()).fileName();

@@ -5,11 +5,11 @@ class QWidget;
 
 namespace orv {
 
-class AppState;
+class EditorState;
 struct TerminalTab;
 
 // True when the tab may close: nothing unsaved, saved now, or the edits discarded.
 // A failed save keeps the tab open and says why.
-bool confirmEditorTabClose(AppState &state, const TerminalTab &tab, QWidget *dialogParent);
+bool confirmEditorTabClose(EditorState &editors, const TerminalTab &tab, QWidget *dialogParent);
 
 } // namespace orv

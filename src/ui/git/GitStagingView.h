@@ -26,7 +26,6 @@ class QToolButton;
 
 namespace orv {
 
-class AppState;
 class GitFileListView;
 class GitProgramNoticeStore;
 class GitStagingModel;

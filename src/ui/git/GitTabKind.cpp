@@ -71,7 +71,9 @@ void registerGitTabKind(TabKindRegistry &kinds, TabViewRegistry &views, const Gi
     view.makeContent = [](const TabViewServices &services, const TerminalTab &tab, QWidget *parent) {
         AppState &state = services.appState;
         GitViewModel *model = state.git().gitViewModel(tab.id);
-        auto *content = new GitTabView(state, services.terminalViews, model, tab.id, messageModelOf(state), parent);
+        const GitTabView::Services viewServices{state.tabOperations(), state.sessionManager(), services.terminalViews,
+                                                state.git().programNotices()};
+        auto *content = new GitTabView(viewServices, model, tab.id, messageModelOf(state), parent);
         return TabContent{content,
                           [&state, model = QPointer<GitViewModel>(model)](const TerminalTab &changed) {
                               // Another folder is another repository: the view starts afresh.

@@ -1,7 +1,6 @@
 #include "ui/git/GitTabView.h"
 
-#include "app/AppState.h"
-#include "app/GitState.h"
+#include "app/TabOperations.h"
 #include "git/GitHistoryModel.h"
 #include "git/GitRefsModel.h"
 #include "git/GitStagingModel.h"
@@ -36,9 +35,9 @@ namespace orv {
 namespace W = GitWidgets;
 namespace TL = GitTabLayoutLogic;
 
-GitTabView::GitTabView(AppState &appState, TerminalViewRegistry &terminalViews, GitViewModel *viewModel, QUuid tabId,
+GitTabView::GitTabView(const Services &services, GitViewModel *viewModel, QUuid tabId,
                        GitMessageModelSource messageModel, QWidget *parent)
-    : QWidget(parent), m_appState(appState), m_terminalViews(terminalViews), m_viewModel(viewModel), m_tabId(tabId),
+    : QWidget(parent), m_services(services), m_viewModel(viewModel), m_tabId(tabId),
       m_messageModel(std::move(messageModel))
 {
     setObjectName(QStringLiteral("gitTabView"));
@@ -124,7 +123,7 @@ QWidget *GitTabView::buildNotARepo()
     });
     buttons->addWidget(m_initButton);
     auto *clone = new QPushButton(symbolIcon(QStringLiteral("globe")), QStringLiteral("Clonar repositório…"), box);
-    connect(clone, &QPushButton::clicked, this, [this] { m_appState.openTab(TabMode::remoteRepos); });
+    connect(clone, &QPushButton::clicked, this, [this] { m_services.tabs.openTab(TabMode::remoteRepos); });
     buttons->addWidget(clone);
     buttons->addStretch(1);
     column->addLayout(buttons);
@@ -153,7 +152,7 @@ QWidget *GitTabView::buildMain()
     auto *column = new QVBoxLayout(right);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_toolbar = new GitToolbar(m_appState, m_viewModel, right);
+    m_toolbar = new GitToolbar(m_services.tabs, m_viewModel, right);
     column->addWidget(m_toolbar);
     column->addWidget(W::divider(Qt::Horizontal, right));
     m_workArea = new QWidget(right);
@@ -264,8 +263,8 @@ QWidget *GitTabView::buildTerminalPanel(QWidget *parent)
     // The shell of the tab's own session, made in the repository folder on first use and
     // kept by the session manager when the panel goes: showing it again shows the same shell.
     if (!m_tabId.isNull() && m_viewModel) {
-        auto session = m_appState.sessionManager().session(m_tabId, m_viewModel->repoPath());
-        m_terminalHost = new TerminalViewHost(session, m_terminalViews, panel);
+        auto session = m_services.sessions.session(m_tabId, m_viewModel->repoPath());
+        m_terminalHost = new TerminalViewHost(session, m_services.terminalViews, panel);
         column->addWidget(m_terminalHost, 1);
     } else {
         column->addStretch(1);
@@ -359,7 +358,7 @@ void GitTabView::rebuildBottomPanel()
         }, m_bottomPanel);
         m_bottomContent = m_detail;
     } else {
-        m_staging = new GitStagingView(m_viewModel, m_messageModel, &m_appState.git().programNotices(), m_bottomPanel);
+        m_staging = new GitStagingView(m_viewModel, m_messageModel, &m_services.programNotices, m_bottomPanel);
         m_bottomContent = m_staging;
     }
     m_bottomPanel->layout()->addWidget(m_bottomContent);

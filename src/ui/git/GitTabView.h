@@ -22,7 +22,6 @@ class QToolButton;
 
 namespace orv {
 
-class AppState;
 class GitBranchSidebar;
 class GitCommitDetailView;
 class GitCommitGraphView;
@@ -32,6 +31,8 @@ class GitToastView;
 class GitToolbar;
 class GitViewModel;
 class MiniSpinner;
+class TabOperations;
+class TerminalSessionManager;
 class TerminalViewHost;
 class TerminalViewRegistry;
 
@@ -40,8 +41,15 @@ class GitTabView : public QWidget {
 public:
     using Mode = GitTabLayoutLogic::BottomPanelMode;
 
-    GitTabView(AppState &appState, TerminalViewRegistry &terminalViews, GitViewModel *viewModel, QUuid tabId,
-               GitMessageModelSource messageModel, QWidget *parent = nullptr);
+    struct Services {
+        TabOperations &tabs; // the explorer and the remote repositories open from here
+        TerminalSessionManager &sessions; // the tab's own shell
+        TerminalViewRegistry &terminalViews;
+        GitProgramNoticeStore &programNotices;
+    };
+
+    GitTabView(const Services &services, GitViewModel *viewModel, QUuid tabId, GitMessageModelSource messageModel,
+               QWidget *parent = nullptr);
     ~GitTabView() override;
 
     GitTabLayoutLogic::Content content() const;
@@ -99,8 +107,7 @@ private:
     void layoutWorkArea();
     void placeToast();
 
-    AppState &m_appState;
-    TerminalViewRegistry &m_terminalViews;
+    Services m_services;
     QPointer<GitViewModel> m_viewModel;
     QUuid m_tabId;
     GitMessageModelSource m_messageModel;

@@ -1,6 +1,6 @@
 #include "ui/git/GitToolbar.h"
 
-#include "app/AppState.h"
+#include "app/TabOperations.h"
 #include "git/GitHistoryModel.h"
 #include "git/GitRefsModel.h"
 #include "git/GitStagingModel.h"
@@ -68,15 +68,15 @@ void GitActionButton::paintEvent(QPaintEvent *)
 
 // ---- GitToolbar --------------------------------------------------------------------
 
-GitToolbar::GitToolbar(AppState &appState, GitViewModel *viewModel, QWidget *parent)
-    : QWidget(parent), m_appState(appState), m_viewModel(viewModel)
+GitToolbar::GitToolbar(TabOperations &tabs, GitViewModel *viewModel, QWidget *parent)
+    : QWidget(parent), m_tabs(tabs), m_viewModel(viewModel)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_pathBar = new FileExplorerPathBar(appState.tabOperations(), false, this);
+    m_pathBar = new FileExplorerPathBar(tabs, false, this);
     connect(m_pathBar, &FileExplorerPathBar::navigateRequested, this,
-            [this](const QString &folder) { m_appState.openTab(TabMode::explorer, folder, false); });
+            [this](const QString &folder) { m_tabs.openTab(TabMode::explorer, folder, false); });
     column->addWidget(m_pathBar);
     column->addWidget(W::divider(Qt::Horizontal, this));
 
@@ -174,7 +174,7 @@ GitToolbar::GitToolbar(AppState &appState, GitViewModel *viewModel, QWidget *par
     explore->setToolTip(QStringLiteral("Explorar Repos"));
     explore->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 5px; padding: 4px 8px; }")
                                .arg(OrvTheme::surfaceHover().name(QColor::HexArgb)));
-    connect(explore, &QToolButton::clicked, this, [this] { m_appState.openTab(TabMode::remoteRepos); });
+    connect(explore, &QToolButton::clicked, this, [this] { m_tabs.openTab(TabMode::remoteRepos); });
     row->addWidget(explore);
     auto *vline = W::divider(Qt::Vertical, rowWidget);
     vline->setFixedHeight(16);

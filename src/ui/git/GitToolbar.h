@@ -14,9 +14,9 @@ class QMenu;
 
 namespace orv {
 
-class AppState;
 class FileExplorerPathBar;
 class GitViewModel;
+class TabOperations;
 
 // A labelled icon button of the action groups: a 15-point symbol over a 10-point text
 // in a 52 × 44 frame, a soft fill while pressed, dimmed when disabled.
@@ -36,7 +36,7 @@ private:
 class GitToolbar : public QWidget {
     Q_OBJECT
 public:
-    GitToolbar(AppState &appState, GitViewModel *viewModel, QWidget *parent = nullptr);
+    GitToolbar(TabOperations &tabs, GitViewModel *viewModel, QWidget *parent = nullptr);
 
     QLabel *branchLabel() const { return m_branch; }
     QWidget *badge() const { return m_badge; }
@@ -52,7 +52,7 @@ public:
 private:
     void refresh();
 
-    AppState &m_appState;
+    TabOperations &m_tabs;
     QPointer<GitViewModel> m_viewModel;
     FileExplorerPathBar *m_pathBar = nullptr;
     QLabel *m_branch = nullptr;

@@ -69,9 +69,12 @@ DropDownContentView::DropDownContentView(AppState &state, Services services, QWi
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *strip = new TerminalTabsView(TerminalTabsView::Services{state, *m_services.presets, *m_services.recents,
-                                                                  *m_services.probe, *m_services.tabViews},
-                                       this);
+    auto *strip = new TerminalTabsView(
+        TerminalTabsView::Services{state.tabOperations(), state.tabList(), state.agents(), state.tabKinds(),
+                                   state.configStore(), state.filePicker(), state.areas().recording(),
+                                   *m_services.presets, *m_services.recents, *m_services.probe,
+                                   TabViewActions(*m_services.tabViews, state)},
+        this);
     column->addWidget(strip);
     column->addWidget(new Line(this, 1, OrvTheme::border()));
 
@@ -81,7 +84,12 @@ DropDownContentView::DropDownContentView(AppState &state, Services services, QWi
     m_area->installEventFilter(this);
     column->addWidget(m_area, 1);
     m_tabContainer = new TerminalContainerView(
-        TerminalContainerView::Services{state, *m_services.defaults, *m_terminalViews, *m_services.tabViews}, m_area);
+        TerminalContainerView::Services{
+            state.tabOperations(), state.tabList(), state.tabKinds(), state.configStore(), state.panels(),
+            *m_services.tabViews,
+            tabContentMaker(TabViewServices{state, *m_services.defaults, *m_terminalViews, *m_services.tabViews})},
+        m_area);
+    connect(&state, &AppState::tabListChanged, m_tabContainer, &TerminalContainerView::refresh);
     connect(strip, &TerminalTabsView::tabClicked, m_tabContainer, &TerminalContainerView::focusActiveTerminalSoon);
     QColor separator = OrvTheme::border();
     separator.setAlphaF(0.35);

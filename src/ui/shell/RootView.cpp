@@ -246,9 +246,12 @@ void RootView::buildLayout()
     centre->setSpacing(0);
     mainRow->addLayout(centre, 1);
 
-    auto *strip = new TerminalTabsView(TerminalTabsView::Services{m_state, *m_services.presets, *m_services.recents,
-                                                                  *m_services.probe, *m_services.tabViews},
-                                       this);
+    auto *strip = new TerminalTabsView(
+        TerminalTabsView::Services{m_state.tabOperations(), m_state.tabList(), m_state.agents(), m_state.tabKinds(),
+                                   m_state.configStore(), m_state.filePicker(), m_state.areas().recording(),
+                                   *m_services.presets, *m_services.recents, *m_services.probe,
+                                   TabViewActions(*m_services.tabViews, m_state)},
+        this);
     // The recorder's "Transcrever Agora" queues its one file with the configured engine.
     strip->setTranscriptionStarter(
         [&jobs = m_state.areas().transcriptions()](const QStringList &paths) { jobs.start(paths); });
@@ -289,8 +292,12 @@ void RootView::buildLayout()
     auto *tabContent = new LayeredHolder;
     tabContent->setObjectName(QStringLiteral("tabContent"));
     m_tabContainer = new TerminalContainerView(
-        TerminalContainerView::Services{m_state, *m_services.defaults, *m_terminalViews, *m_services.tabViews},
+        TerminalContainerView::Services{
+            m_state.tabOperations(), m_state.tabList(), m_state.tabKinds(), m_state.configStore(), m_state.panels(),
+            *m_services.tabViews,
+            tabContentMaker(TabViewServices{m_state, *m_services.defaults, *m_terminalViews, *m_services.tabViews})},
         tabContent);
+    connect(&m_state, &AppState::tabListChanged, m_tabContainer, &TerminalContainerView::refresh);
     // A click on a tab, the active one too, gives the keyboard to its terminal.
     connect(strip, &TerminalTabsView::tabClicked, m_tabContainer, &TerminalContainerView::focusActiveTerminalSoon);
     // The active tab's web page, in place of its terminal while the tab has an address.

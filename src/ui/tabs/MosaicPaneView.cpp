@@ -1,8 +1,8 @@
 #include "ui/tabs/MosaicPaneView.h"
 
 #include "agent/TabKindRegistry.h"
-#include "app/AppState.h"
 #include "app/TabListState.h"
+#include "app/TabOperations.h"
 #include "models/TabMode.h"
 #include "ui/base/SymbolIcons.h"
 #include "terminal/TerminalSessionManager.h"
@@ -81,9 +81,9 @@ QToolButton *controlButton(const QString &symbol, const QString &toolTip, QWidge
 }
 } // namespace
 
-MosaicPaneView::MosaicPaneView(const TabViewServices &services, const QUuid &tabId, const QUuid &paneId,
+MosaicPaneView::MosaicPaneView(const MosaicServices &services, const QUuid &tabId, const QUuid &paneId,
                                QWidget *parent)
-    : QWidget(parent), m_services(services), m_appState(services.appState), m_tabId(tabId), m_paneId(paneId)
+    : QWidget(parent), m_services(services), m_tabId(tabId), m_paneId(paneId)
 {
     const auto focused = [this] { return header().isFocused; };
     auto *column = new QVBoxLayout(this);
@@ -134,7 +134,7 @@ MosaicPaneView::MosaicPaneView(const TabViewServices &services, const QUuid &tab
     column->addWidget(m_header);
     column->addWidget(dividerLine(Qt::Horizontal, this));
 
-    connect(&m_appState.tabList(), &TabListState::focusedMosaicPaneIdsChanged, this, [this] {
+    connect(&m_services.tabList, &TabListState::focusedMosaicPaneIdsChanged, this, [this] {
         refreshHeader();
         update();
     });
@@ -151,7 +151,7 @@ OrvTerminalView *MosaicPaneView::terminalView() const
 
 MosaicPaneHeader MosaicPaneView::header() const
 {
-    const bool focused = MosaicPaneLogic::isFocused(m_appState.tabList().focusedMosaicPaneIds(), m_tabId, m_paneId);
+    const bool focused = MosaicPaneLogic::isFocused(m_services.tabList.focusedMosaicPaneIds(), m_tabId, m_paneId);
     return MosaicPaneLogic::header(m_content, m_totalPanes, focused);
 }
 
@@ -211,15 +211,14 @@ void MosaicPaneView::rebuildContent()
     m_explorerContent = {};
     if (m_content.isTerminal()) {
         // The tab's folder is where a new shell starts; an existing session ignores it.
-        m_contentView = new TerminalViewHost(m_appState.sessionManager().session(m_content.sessionId, m_tabDirectory),
+        m_contentView = new TerminalViewHost(m_services.sessions.session(m_content.sessionId, m_tabDirectory),
                                              m_services.terminalViews, this);
     } else {
-        const TabView *explorer = m_services.views.find(TabMode::explorer);
-        if (explorer && explorer->makeContent)
-            m_explorerContent = explorer->makeContent(m_services, explorerPaneTab(), this);
+        if (m_services.makeContent)
+            m_explorerContent = m_services.makeContent(explorerPaneTab(), this);
         m_contentView = m_explorerContent.view;
         if (!m_contentView) {
-            const TabKind &kind = m_appState.tabKinds().kind(TabMode::explorer);
+            const TabKind &kind = m_services.kinds.kind(TabMode::explorer);
             auto *screen = new TabFallbackScreen(kind.icon, kind.title, this);
             screen->addDetail(TerminalContainerLogic::unavailableText(), 12, OrvTheme::textSecondary(), 360);
             m_contentView = screen;
@@ -279,7 +278,7 @@ bool MosaicPaneView::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::MouseButtonRelease:
         // Watched alongside every control and the content, never instead of them.
-        m_appState.setFocusedPane(m_paneId, m_tabId);
+        m_services.tabs.setFocusedPane(m_paneId, m_tabId);
         break;
     case QEvent::Enter:
         if (watched == m_header)

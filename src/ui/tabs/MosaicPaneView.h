@@ -20,14 +20,29 @@ class QToolButton;
 
 namespace orv {
 
-class AppState;
 class OrvTerminalView;
+class TabKindRegistry;
+class TabListState;
+class TabOperations;
+class TerminalSessionManager;
 class TerminalViewRegistry;
+
+// What the views of a mosaic tab are built with.
+struct MosaicServices {
+    TabOperations &tabs; // a click focuses the pane
+    const TabListState &tabList; // the focused panes
+    TerminalSessionManager &sessions;
+    TerminalViewRegistry &terminalViews;
+    const TabKindRegistry &kinds;
+    // An explorer pane's content (the explorer kind's view); empty, or no view made: the
+    // unavailable screen.
+    TabContentMaker makeContent;
+};
 
 class MosaicPaneView : public QWidget {
     Q_OBJECT
 public:
-    MosaicPaneView(const TabViewServices &services, const QUuid &tabId, const QUuid &paneId,
+    MosaicPaneView(const MosaicServices &services, const QUuid &tabId, const QUuid &paneId,
                    QWidget *parent = nullptr);
     ~MosaicPaneView() override;
 
@@ -65,8 +80,7 @@ private:
     // The pane shown as a tab of the explorer kind on its folder (id: the pane's).
     TerminalTab explorerPaneTab() const;
 
-    TabViewServices m_services;
-    AppState &m_appState;
+    MosaicServices m_services;
     QUuid m_tabId;
     QUuid m_paneId;
     PaneContent m_content;

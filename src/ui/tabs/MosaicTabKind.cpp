@@ -37,7 +37,9 @@ TabContent mosaicContent(const TabViewServices &services, const TerminalTab &tab
                 [](const TerminalTab &changed) { return changed.mosaicLayout ? TabFollow::rebuild : TabFollow::kept; },
                 {}};
     }
-    auto *view = new MosaicView(services, tabId, parent);
+    const MosaicServices mosaic{state.tabOperations(), state.tabList(), state.sessionManager(),
+                                services.terminalViews, state.tabKinds(), tabContentMaker(services)};
+    auto *view = new MosaicView(mosaic, tabId, parent);
     view->setMosaicLayout(*tab.mosaicLayout, tab.currentDirectory);
     QObject::connect(view, &MosaicView::layoutChangeRequested, view,
                      [&state, tabId](const MosaicNode &layout) { state.updateMosaicLayout(tabId, layout); });

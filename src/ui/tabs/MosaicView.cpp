@@ -1,6 +1,5 @@
 #include "ui/tabs/MosaicView.h"
 
-#include "app/AppState.h"
 #include "ui/tabs/MosaicDivider.h"
 #include "ui/tabs/MosaicPaneView.h"
 #include "ui/tabs/MosaicViewLogic.h"
@@ -41,8 +40,8 @@ void discard(W *widget)
 }
 } // namespace
 
-MosaicView::MosaicView(const TabViewServices &services, const QUuid &tabId, QWidget *parent)
-    : QWidget(parent), m_services(services), m_appState(services.appState), m_tabId(tabId)
+MosaicView::MosaicView(const MosaicServices &services, const QUuid &tabId, QWidget *parent)
+    : QWidget(parent), m_services(services), m_tabId(tabId)
 {
 }
 
@@ -62,8 +61,9 @@ QList<MosaicPaneView *> MosaicView::paneViews() const
 
 OrvTerminalView *MosaicView::focusedTerminal() const
 {
-    const auto focused = m_appState.tabList().focusedMosaicPaneIds().constFind(m_tabId);
-    if (focused != m_appState.tabList().focusedMosaicPaneIds().cend()) {
+    const QHash<QUuid, QUuid> &focusedPanes = m_services.tabList.focusedMosaicPaneIds();
+    const auto focused = focusedPanes.constFind(m_tabId);
+    if (focused != focusedPanes.cend()) {
         if (const MosaicPaneView *pane = m_panes.value(*focused); pane && pane->terminalView())
             return pane->terminalView();
     }

@@ -8,7 +8,7 @@
 // Pane views and dividers are kept by their ids across layouts, so a drag or an edit
 // elsewhere never rebuilds a terminal that stays. GUI thread only.
 #include "models/MosaicNode.h"
-#include "ui/tabs/TabViewRegistry.h"
+#include "ui/tabs/MosaicPaneView.h"
 
 #include <QHash>
 #include <QList>
@@ -20,18 +20,14 @@
 
 namespace orv {
 
-class AppState;
 class MosaicDivider;
-class MosaicPaneView;
 class OrvTerminalView;
-class TerminalViewRegistry;
 struct MosaicFrames;
 
 class MosaicView : public QWidget {
     Q_OBJECT
 public:
-    // The services' tab views give the explorer panes their view.
-    MosaicView(const TabViewServices &services, const QUuid &tabId, QWidget *parent = nullptr);
+    MosaicView(const MosaicServices &services, const QUuid &tabId, QWidget *parent = nullptr);
     ~MosaicView() override;
 
     // The tab's whole layout and the tab's folder.
@@ -57,8 +53,7 @@ private:
     void place(const MosaicFrames &frames);
     void report(const std::optional<MosaicNode> &layout);
 
-    TabViewServices m_services;
-    AppState &m_appState;
+    MosaicServices m_services;
     QUuid m_tabId;
     QString m_directory;
     std::optional<MosaicNode> m_layout;

@@ -69,4 +69,30 @@ bool TabViewRegistry::mayCloseAll(AppState &appState, QWidget *dialogParent) con
     return mayClose(appState, ids, dialogParent, true);
 }
 
+bool TabViewActions::open(TabMode mode, const std::optional<QString> &folder, bool forceNewTab,
+                          QWidget *dialogParent) const
+{
+    return m_views->open(mode, {*m_appState, folder, forceNewTab, dialogParent});
+}
+
+void TabViewActions::duplicate(const TerminalTab &tab) const
+{
+    m_views->duplicate(*m_appState, tab);
+}
+
+bool TabViewActions::mayClose(const QList<QUuid> &ids, QWidget *dialogParent, bool includePinned) const
+{
+    return m_views->mayClose(*m_appState, ids, dialogParent, includePinned);
+}
+
+TabContentMaker tabContentMaker(const TabViewServices &services)
+{
+    return [services](const TerminalTab &tab, QWidget *parent) -> TabContent {
+        const TabView *view = services.views.find(tab.tabMode);
+        if (!view || !view->makeContent)
+            return {};
+        return view->makeContent(services, tab, parent);
+    };
+}
+
 } // namespace orv

@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <QString>
+#include <QUuid>
 
 #include <functional>
 #include <optional>
@@ -108,5 +109,28 @@ public:
 private:
     QList<TabView> m_views;
 };
+
+// The registry's operations on one state's tabs, for a view that opens, duplicates or
+// closes tabs of any kind (the tab strip and its menus) without naming the state. A
+// pair of references: the registry and the state outlive every copy.
+class TabViewActions {
+public:
+    TabViewActions(const TabViewRegistry &views, AppState &appState) : m_views(&views), m_appState(&appState) {}
+
+    const TabViewRegistry &views() const { return *m_views; }
+    bool open(TabMode mode, const std::optional<QString> &folder, bool forceNewTab, QWidget *dialogParent) const;
+    void duplicate(const TerminalTab &tab) const;
+    bool mayClose(const QList<QUuid> &ids, QWidget *dialogParent, bool includePinned = false) const;
+
+private:
+    const TabViewRegistry *m_views;
+    AppState *m_appState;
+};
+
+// How a host of the kinds' views (the tab content area, a mosaic's explorer panes) builds
+// a tab's content: the view its kind registered; an empty content for a kind without one.
+using TabContentMaker = std::function<TabContent(const TerminalTab &tab, QWidget *parent)>;
+// The maker over the registry's services (they are copied: references).
+TabContentMaker tabContentMaker(const TabViewServices &services);
 
 } // namespace orv

@@ -1,8 +1,6 @@
 #include "ui/tabs/TerminalContainerView.h"
 
 #include "agent/TabKindRegistry.h"
-#include "app/AppState.h"
-#include "app/AgentSessions.h"
 #include "app/TabListState.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/tabs/TabFallbackScreen.h"
@@ -21,11 +19,19 @@ TerminalContainerView::TerminalContainerView(const Services &services, QWidget *
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    // Only the after-change tail: mid-operation (a closed tab gone, its neighbour not
-    // yet selected) the content would be built for a state that is not whole.
-    connect(&m_services.appState, &AppState::tabListChanged, this, &TerminalContainerView::refresh);
+    const TabListState &list = m_services.tabList;
+    // The shown tab or the one now selected; another tab's change is not this view's.
+    const auto touches = [this](const QUuid &id) {
+        return (m_content.tab && m_content.tab->id == id) || m_services.tabList.activeTabId() == id;
+    };
+    connect(&list, &TabListState::activeTabIdChanged, this, [this] { m_stale = true; });
+    connect(&list, &TabListState::tabsReset, this, [this] { m_stale = true; });
+    connect(&list, &TabListState::tabChanged, this, [this, touches](const QUuid &id) { m_stale |= touches(id); });
+    connect(&list, &TabListState::tabRemoved, this, [this, touches](const QUuid &id) { m_stale |= touches(id); });
+    connect(&list, &TabListState::tabInserted, this,
+            [this, touches](qsizetype, const QUuid &id) { m_stale |= touches(id); });
     // Another pane of the shown tab took the keyboard.
-    connect(&m_services.appState.tabList(), &TabListState::focusedMosaicPaneIdsChanged, this, [this] {
+    connect(&list, &TabListState::focusedMosaicPaneIdsChanged, this, [this] {
         const QUuid pane = focusedPane();
         if (pane == m_focusedPane)
             return;
@@ -39,8 +45,16 @@ TerminalContainerView::~TerminalContainerView() = default;
 
 void TerminalContainerView::refresh()
 {
-    AppState &state = m_services.appState;
-    const ContainerContent next = TerminalContainerLogic::choose(state.tabs(), state.activeTabId(), m_services.views);
+    if (!m_stale)
+        return;
+    m_stale = false;
+    showSelected();
+}
+
+void TerminalContainerView::showSelected()
+{
+    const TabListState &list = m_services.tabList;
+    const ContainerContent next = TerminalContainerLogic::choose(list.tabs(), list.activeTabId(), m_services.views);
     if (m_hasContent && m_content.sameView(next)) {
         m_content = next;
         // The same tab changed: its content follows without losing its state.
@@ -67,7 +81,7 @@ void TerminalContainerView::refresh()
 
 QUuid TerminalContainerView::focusedPane() const
 {
-    return m_content.tab ? m_services.appState.tabList().focusedMosaicPaneIds().value(m_content.tab->id) : QUuid();
+    return m_content.tab ? m_services.tabList.focusedMosaicPaneIds().value(m_content.tab->id) : QUuid();
 }
 
 OrvTerminalView *TerminalContainerView::activeTerminal() const
@@ -91,18 +105,16 @@ TabContent TerminalContainerView::makeContent(const ContainerContent &content)
     if (content.kind == Kind::noTab) {
         auto *screen = new TabFallbackScreen(QStringLiteral("terminal"), QStringLiteral("Nenhuma aba aberta"), this);
         connect(screen->addButton(QStringLiteral("Nova Aba"), false), &QPushButton::clicked, this,
-                [this] { TerminalTabsLogic::openNewTerminal(m_services.appState); });
+                [this] { TerminalTabsLogic::openNewTerminal(m_services.tabs, m_services.config, m_services.panels); });
         return {screen, {}, {}};
     }
     const TerminalTab &tab = *content.tab;
-    if (content.kind == Kind::view) {
-        const TabViewServices services{m_services.appState, m_services.defaults, m_services.terminalViews,
-                                       m_services.views};
-        TabContent made = m_services.views.find(tab.tabMode)->makeContent(services, tab, this);
+    if (content.kind == Kind::view && m_services.makeContent) {
+        TabContent made = m_services.makeContent(tab, this);
         if (made.view)
             return made;
     }
-    const TabKind &kind = m_services.appState.tabKinds().kind(tab.tabMode);
+    const TabKind &kind = m_services.kinds.kind(tab.tabMode);
     auto *screen = new TabFallbackScreen(kind.icon, kind.title, this);
     screen->addDetail(TerminalContainerLogic::unavailableText(), 12, detail, 360);
     return {screen, {}, {}};

@@ -1,6 +1,6 @@
 #include "ui/tabs/TerminalPaneLogic.h"
 
-#include "app/AppState.h"
+#include "app/TabOperations.h"
 #include "platform/Check.h"
 #include "platform/OrvLog.h"
 #include "terminal/TerminalSession.h"
@@ -40,7 +40,7 @@ std::optional<QString> TerminalPaneLogic::changeDirectoryCommand(const QString &
     return line->chopped(kClearSuffix.size());
 }
 
-void TerminalPaneLogic::navigate(AppState &appState, const QUuid &tabId, const QString &shellPath,
+void TerminalPaneLogic::navigate(TabOperations &tabs, const QUuid &tabId, const QString &shellPath,
                                  const QString &folder)
 {
     const std::optional<QString> command = changeDirectoryCommand(shellPath, folder);
@@ -49,12 +49,12 @@ void TerminalPaneLogic::navigate(AppState &appState, const QUuid &tabId, const Q
                   qUtf8Printable(shellPath));
         return;
     }
-    appState.sendTerminalCommand(*command);
-    std::optional<TerminalTab> tab = TerminalTabsLogic::findTab(appState.tabs(), tabId);
+    tabs.sendTerminalCommand(*command);
+    std::optional<TerminalTab> tab = TerminalTabsLogic::findTab(tabs.tabs(), tabId);
     if (!tab)
         return;
     tab->currentDirectory = folder;
-    appState.setActiveTab(tab); // replaces the tab with this id, whichever is selected
+    tabs.setActiveTab(tab); // replaces the tab with this id, whichever is selected
 }
 
 TerminalPaneLogic::BlocksToggle TerminalPaneLogic::blocksToggle(bool panelShown)

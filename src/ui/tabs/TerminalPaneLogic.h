@@ -9,7 +9,7 @@
 
 namespace orv {
 
-class AppState;
+class TabOperations;
 
 class TerminalPaneLogic {
 public:
@@ -35,7 +35,7 @@ public:
     // A segment chosen in the path bar of the terminal tab `tabId`: types the cd line
     // into the selected tab's shell, then stores the folder as the tab's folder (one
     // after-change tail). Nothing at all when the shell cannot take the name safely.
-    static void navigate(AppState &appState, const QUuid &tabId, const QString &shellPath, const QString &folder);
+    static void navigate(TabOperations &tabs, const QUuid &tabId, const QString &shellPath, const QString &folder);
 
     static BlocksToggle blocksToggle(bool panelShown);
 };

@@ -1,6 +1,5 @@
 #include "ui/tabs/TerminalPaneView.h"
 
-#include "app/AppState.h"
 #include "config/StandardDefaults.h"
 #include "ui/base/SymbolIcons.h"
 #include "terminal/TerminalSession.h"
@@ -19,10 +18,9 @@
 
 namespace orv {
 
-TerminalPaneView::TerminalPaneView(AppState &appState, StandardDefaults &defaults,
-                                   TerminalViewRegistry &terminalViews, const TerminalTab &tab, QWidget *parent)
-    : QWidget(parent), m_appState(appState), m_defaults(defaults), m_tab(tab),
-      m_session(appState.sessionManager().session(tab.id, tab.currentDirectory))
+TerminalPaneView::TerminalPaneView(const Services &services, const TerminalTab &tab, QWidget *parent)
+    : QWidget(parent), m_tabs(services.tabs), m_defaults(services.defaults), m_tab(tab),
+      m_session(services.sessions.session(tab.id, tab.currentDirectory))
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -34,7 +32,7 @@ TerminalPaneView::TerminalPaneView(AppState &appState, StandardDefaults &default
     m_pathBar = new TerminalPathBar(this);
     m_pathBar->setDirectory(tab.currentDirectory);
     connect(m_pathBar, &TerminalPathBar::navigateRequested, this, [this](const QString &folder) {
-        TerminalPaneLogic::navigate(m_appState, m_tab.id, m_session->shellPath(), folder);
+        TerminalPaneLogic::navigate(m_tabs, m_tab.id, m_session->shellPath(), folder);
     });
     m_toggle = new QToolButton(this);
     m_toggle->setAutoRaise(true);
@@ -58,7 +56,7 @@ TerminalPaneView::TerminalPaneView(AppState &appState, StandardDefaults &default
     auto *row = new QHBoxLayout(m_terminalRow);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    m_host = new TerminalViewHost(m_session, terminalViews, m_terminalRow);
+    m_host = new TerminalViewHost(m_session, services.terminalViews, m_terminalRow);
     row->addWidget(m_host, 1);
     column->addWidget(m_terminalRow, 1);
 

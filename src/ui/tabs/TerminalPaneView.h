@@ -15,21 +15,28 @@ class QToolButton;
 
 namespace orv {
 
-class AppState;
 class InteractiveControlBanner;
 class StandardDefaults;
+class TabOperations;
 class TerminalBlocksPanel;
 class TerminalPathBar;
 class OrvTerminalView;
 class TerminalSession;
+class TerminalSessionManager;
 class TerminalViewHost;
 class TerminalViewRegistry;
 
 class TerminalPaneView : public QWidget {
     Q_OBJECT
 public:
-    TerminalPaneView(AppState &appState, StandardDefaults &defaults, TerminalViewRegistry &terminalViews,
-                     const TerminalTab &tab, QWidget *parent = nullptr);
+    struct Services {
+        TabOperations &tabs; // the path bar's cd
+        TerminalSessionManager &sessions;
+        StandardDefaults &defaults;
+        TerminalViewRegistry &terminalViews;
+    };
+
+    TerminalPaneView(const Services &services, const TerminalTab &tab, QWidget *parent = nullptr);
     ~TerminalPaneView() override;
 
     // The same tab changed (its folder).
@@ -46,7 +53,7 @@ public:
 private:
     void applyBlocksPanelSetting();
 
-    AppState &m_appState;
+    TabOperations &m_tabs;
     StandardDefaults &m_defaults;
     TerminalTab m_tab;
     std::shared_ptr<TerminalSession> m_session;

@@ -56,7 +56,10 @@ void registerTerminalTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
     TabView view;
     view.mode = TabMode::terminal;
     view.makeContent = [](const TabViewServices &services, const TerminalTab &tab, QWidget *parent) {
-        auto *pane = new TerminalPaneView(services.appState, services.defaults, services.terminalViews, tab, parent);
+        AppState &state = services.appState;
+        auto *pane = new TerminalPaneView({state.tabOperations(), state.sessionManager(), services.defaults,
+                                           services.terminalViews},
+                                          tab, parent);
         return TabContent{pane,
                           [pane](const TerminalTab &changed) {
                               pane->setTab(changed);
@@ -68,7 +71,9 @@ void registerTerminalTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
         if (request.folder)
             request.appState.openTab(TabMode::terminal, *request.folder, request.forceNewTab);
         else
-            TerminalTabsLogic::openNewTerminal(request.appState); // the folder prompt when the settings ask for it
+            // the folder prompt when the settings ask for it
+            TerminalTabsLogic::openNewTerminal(request.appState.tabOperations(), request.appState.configStore(),
+                                               request.appState.panels());
     };
     view.newTabEntry = TabMenuItem{u"Novo Terminal"_s, u"terminal.fill"_s, 0};
     view.folderEntry = TabMenuItem{u"Terminal"_s, u"terminal.fill"_s, 0};

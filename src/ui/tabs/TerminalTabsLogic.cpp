@@ -1,7 +1,7 @@
 #include "ui/tabs/TerminalTabsLogic.h"
 
-#include "app/AppState.h"
 #include "app/PanelState.h"
+#include "app/TabOperations.h"
 #include "config/ConfigStore.h"
 #include "config/GeneralSettings.h"
 #include "config/MosaicPresetStore.h"
@@ -21,13 +21,13 @@ std::optional<TerminalTab> TerminalTabsLogic::findTab(const QList<TerminalTab> &
     return std::nullopt;
 }
 
-void TerminalTabsLogic::openNewTerminal(AppState &appState)
+void TerminalTabsLogic::openNewTerminal(TabOperations &tabs, const ConfigStore &config, PanelState &panels)
 {
-    if (appState.configStore().get(Settings::askDirectoryOnNewTab)) {
-        appState.panels().setIsShowingDirectoryPicker(true);
+    if (config.get(Settings::askDirectoryOnNewTab)) {
+        panels.setIsShowingDirectoryPicker(true);
         return;
     }
-    appState.openTab(TabMode::terminal, appState.configStore().get(Settings::defaultDirectory), true);
+    tabs.openTab(TabMode::terminal, config.get(Settings::defaultDirectory), true);
 }
 
 std::optional<Result<void>> TerminalTabsLogic::saveLayoutAsPreset(MosaicPresetStore &presets,
@@ -45,27 +45,28 @@ std::optional<Result<void>> TerminalTabsLogic::saveLayoutAsPreset(MosaicPresetSt
 bool TerminalTabsLogic::perform(const TabMenuAction &action, const Stores &stores)
 {
     using Kind = TabMenuAction::Kind;
-    AppState &state = stores.appState;
+    TabOperations &ops = stores.tabs;
+    const QString defaultDirectory = stores.config.get(Settings::defaultDirectory);
 
     switch (action.kind) {
     case Kind::newTab:
-        return stores.views.open(action.mode, {state, std::nullopt, true, stores.dialogParent});
+        return stores.views.open(action.mode, std::nullopt, true, stores.dialogParent);
     case Kind::newTabAt:
-        return stores.views.open(action.mode, {state, action.path, true, stores.dialogParent});
+        return stores.views.open(action.mode, action.path, true, stores.dialogParent);
     case Kind::clearRecents:
         stores.recents.clear();
         return true;
     case Kind::openFixedLayout:
         // Built on the default folder, like addMosaicTab and the presets, so the panes
         // and the tab agree on their folder.
-        state.addMosaicTab(NewTabMenuLogic::makeFixedLayout(action.layout, state.configStore().get(Settings::defaultDirectory)),
+        ops.addMosaicTab(NewTabMenuLogic::makeFixedLayout(action.layout, defaultDirectory),
                            NewTabMenuLogic::fixedLayoutTitle(action.layout));
         return true;
     case Kind::openPreset: {
         const QList<MosaicPreset> presets = stores.presets.presets();
         for (const MosaicPreset &preset : presets) {
             if (preset.id == action.id) {
-                state.addMosaicTab(preset.layout.instantiate(state.configStore().get(Settings::defaultDirectory)), preset.name);
+                ops.addMosaicTab(preset.layout.instantiate(defaultDirectory), preset.name);
                 break;
             }
         }
@@ -75,17 +76,17 @@ bool TerminalTabsLogic::perform(const TabMenuAction &action, const Stores &store
         stores.presets.remove(action.id);
         return true;
     case Kind::togglePin:
-        state.togglePin(action.id);
+        ops.togglePin(action.id);
         return true;
     case Kind::closeTab:
-        if (stores.views.mayClose(state, {action.id}, stores.dialogParent))
-            state.closeTab(action.id, false);
+        if (stores.views.mayClose({action.id}, stores.dialogParent))
+            ops.closeTab(action.id, false);
         return true;
     case Kind::closeTabsToRight:
     case Kind::closeTabsToLeft:
     case Kind::closeOtherTabs: {
         // The tabs that would go, asked about first (unsaved edits).
-        const QList<TerminalTab> &tabs = state.tabs();
+        const QList<TerminalTab> &tabs = ops.tabs();
         qsizetype at = -1;
         for (qsizetype i = 0; i < tabs.size(); ++i) {
             if (tabs.at(i).id == action.id)
@@ -99,19 +100,19 @@ bool TerminalTabsLogic::perform(const TabMenuAction &action, const Stores &store
             if (goes)
                 going << tabs.at(i).id;
         }
-        if (!stores.views.mayClose(state, going, stores.dialogParent))
+        if (!stores.views.mayClose(going, stores.dialogParent))
             return true;
         if (action.kind == Kind::closeTabsToRight)
-            state.closeTabsToRight(action.id);
+            ops.closeTabsToRight(action.id);
         else if (action.kind == Kind::closeTabsToLeft)
-            state.closeTabsToLeft(action.id);
+            ops.closeTabsToLeft(action.id);
         else
-            state.closeOtherTabs(action.id);
+            ops.closeOtherTabs(action.id);
         return true;
     }
     case Kind::duplicateTab:
-        if (const std::optional<TerminalTab> tab = findTab(state.tabs(), action.id))
-            stores.views.duplicate(state, *tab);
+        if (const std::optional<TerminalTab> tab = findTab(ops.tabs(), action.id))
+            stores.views.duplicate(*tab);
         return true;
     case Kind::none:
     case Kind::pickFolderForTerminal:

@@ -1,10 +1,11 @@
 #pragma once
 // What the tab strip and its menus do, without a window: every menu action that
-// needs no dialog is carried out here on the application state and the two shared
-// stores. The folder and file pickers and the save-layout prompt belong to the widget.
+// needs no dialog is carried out here on the tab operations, the kinds' views and the
+// two shared stores. The folder and file pickers and the save-layout prompt belong to the widget.
 #include "models/TerminalTab.h"
 #include "platform/Error.h"
 #include "ui/tabs/MenuEntry.h"
+#include "ui/tabs/TabViewRegistry.h"
 
 #include <QDateTime>
 #include <QList>
@@ -17,18 +18,20 @@ class QWidget;
 
 namespace orv {
 
-class AppState;
+class ConfigStore;
 class MosaicPresetStore;
+class PanelState;
 class RecentDirectoriesStore;
-class TabViewRegistry;
+class TabOperations;
 
 class TerminalTabsLogic {
 public:
     struct Stores {
-        AppState &appState;
+        TabOperations &tabs;
+        const ConfigStore &config; // the default folder
         MosaicPresetStore &presets;
         RecentDirectoriesStore &recents;
-        const TabViewRegistry &views;
+        TabViewActions views;
         // Where a kind that asks first (a file to edit) asks; null: it does not.
         QWidget *dialogParent = nullptr;
     };
@@ -38,7 +41,7 @@ public:
 
     // "Novo Terminal" and "Nova Aba": always a new terminal tab on the default folder,
     // or only the folder prompt when the settings ask for a folder first.
-    static void openNewTerminal(AppState &appState);
+    static void openNewTerminal(TabOperations &tabs, const ConfigStore &config, PanelState &panels);
 
 
     // Saves the mosaic layout of `tab` as a new preset named by the trimmed name, and

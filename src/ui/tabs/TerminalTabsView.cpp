@@ -1,10 +1,9 @@
 #include "ui/tabs/TerminalTabsView.h"
 
 #include "agent/TabKindRegistry.h"
-#include "app/AppState.h"
-#include "app/AreaServices.h"
 #include "app/AgentSessions.h"
 #include "app/TabListState.h"
+#include "app/TabOperations.h"
 #include "config/ConfigStore.h"
 #include "config/MosaicPresetStore.h"
 #include "config/RecentDirectoriesStore.h"
@@ -105,7 +104,7 @@ TerminalTabsView::TerminalTabsView(const Services &services, QWidget *parent)
     connect(m_recordButton, &QToolButton::clicked, this, &TerminalTabsView::showRecorder);
     trailing->addWidget(m_recordButton, 0, Qt::AlignVCenter);
     QList<const TabView *> withButtons;
-    for (const TabView &view : m_services.views.views()) {
+    for (const TabView &view : m_services.views.views().views()) {
         if (view.stripButton)
             withButtons.append(&view);
     }
@@ -114,7 +113,7 @@ TerminalTabsView::TerminalTabsView(const Services &services, QWidget *parent)
     for (const TabView *view : std::as_const(withButtons)) {
         auto *button = symbolButton(view->stripButton->symbol, view->stripButton->title, this);
         connect(button, &QToolButton::clicked, this, [this, mode = view->mode] {
-            m_services.views.open(mode, {m_services.appState, std::nullopt, false, this});
+            m_services.views.open(mode, std::nullopt, false, this);
         });
         trailing->addWidget(button, 0, Qt::AlignVCenter);
         m_stripButtons.append(button);
@@ -123,14 +122,14 @@ TerminalTabsView::TerminalTabsView(const Services &services, QWidget *parent)
 
     // The strip follows the list row by row: a rename or a folder change touches one
     // item, a new or closed tab adds or drops one, a new selection restyles two.
-    const TabListState &list = m_services.appState.tabList();
+    const TabListState &list = m_services.tabList;
     connect(&list, &TabListState::tabInserted, this, &TerminalTabsView::insertItem);
     connect(&list, &TabListState::tabRemoved, this, &TerminalTabsView::removeItem);
     connect(&list, &TabListState::tabChanged, this, &TerminalTabsView::refreshItem);
     connect(&list, &TabListState::tabMoved, this, &TerminalTabsView::moveItem);
     connect(&list, &TabListState::tabsReset, this, &TerminalTabsView::rebuild);
     connect(&list, &TabListState::activeTabIdChanged, this, [this] {
-        const std::optional<QUuid> previous = std::exchange(m_activeTabId, m_services.appState.activeTabId());
+        const std::optional<QUuid> previous = std::exchange(m_activeTabId, m_services.tabList.activeTabId());
         if (previous)
             refreshItem(*previous);
         if (m_activeTabId)
@@ -146,7 +145,7 @@ TerminalTabsView::TerminalTabsView(const Services &services, QWidget *parent)
             Qt::QueuedConnection);
     });
     // A tab's agent starting or ending changes only that tab's item.
-    connect(&m_services.appState.agents(), &AgentSessions::sessionPhaseChanged, this, &TerminalTabsView::refreshItem);
+    connect(&m_services.agents, &AgentSessions::sessionPhaseChanged, this, &TerminalTabsView::refreshItem);
     connect(&m_services.probe, &PathProbe::factsReady, this, [this](const QString &path) {
         const std::optional<PathProbe::Facts> facts = m_services.probe.cached(path);
         for (TabItemView *item : std::as_const(m_items)) {
@@ -174,12 +173,12 @@ void TerminalTabsView::showRecorder()
     }
     RecorderPanel::Inputs inputs;
     inputs.askDestinationAfterRecording = true;
-    inputs.picker = &m_services.appState.filePicker();
+    inputs.picker = &m_services.picker;
     inputs.onTranscribe = [this](const QString &path) {
         if (m_startTranscription)
             m_startTranscription({path});
     };
-    m_recorder = RecorderPanel::present(std::move(inputs), m_services.appState.areas().recording(), window());
+    m_recorder = RecorderPanel::present(std::move(inputs), m_services.recording, window());
 }
 
 QList<TabItemView *> TerminalTabsView::tabItems() const
@@ -194,12 +193,12 @@ TabItemView *TerminalTabsView::makeItem(const QUuid &id)
 {
     auto *item = new TabItemView(m_row->parentWidget());
     connect(item, &TabItemView::selectRequested, this, [this, id] {
-        m_services.appState.selectTab(id);
+        m_services.tabs.selectTab(id);
         Q_EMIT tabClicked(id);
     });
     connect(item, &TabItemView::closeRequested, this, [this, id] {
-        if (m_services.views.mayClose(m_services.appState, {id}, window()))
-            m_services.appState.closeTab(id, false);
+        if (m_services.views.mayClose({id}, window()))
+            m_services.tabs.closeTab(id, false);
     });
     connect(item, &TabItemView::contextMenuRequested, this, [this, id](const QPoint &pos) { showContextMenu(id, pos); });
     return item;
@@ -207,11 +206,10 @@ TabItemView *TerminalTabsView::makeItem(const QUuid &id)
 
 void TerminalTabsView::showTab(TabItemView *item, const TerminalTab &tab, bool appeared)
 {
-    AppState &state = m_services.appState;
     const QString previousDirectory = appeared ? QString() : item->tab().currentDirectory;
-    const std::shared_ptr<AgentSession> agent = state.agents().find(tab.id);
+    const std::shared_ptr<AgentSession> agent = m_services.agents.find(tab.id);
     const bool running = agent && agent->isAgentRunning();
-    item->setTab(tab, state.tabKinds().kind(tab.tabMode), state.activeTabId() == tab.id, running);
+    item->setTab(tab, m_services.kinds.kind(tab.tabMode), m_services.tabList.activeTabId() == tab.id, running);
     if (appeared || previousDirectory != tab.currentDirectory) {
         // The cached answer shows at once; the fresh one follows from the probe.
         const std::optional<PathProbe::Facts> facts = m_services.probe.cached(tab.currentDirectory);
@@ -222,7 +220,7 @@ void TerminalTabsView::showTab(TabItemView *item, const TerminalTab &tab, bool a
 
 void TerminalTabsView::insertItem(qsizetype index, const QUuid &id)
 {
-    const std::optional<TerminalTab> tab = m_services.appState.tabList().tab(id);
+    const std::optional<TerminalTab> tab = m_services.tabList.tab(id);
     if (!tab || m_items.contains(id))
         return;
     TabItemView *item = makeItem(id);
@@ -248,7 +246,7 @@ void TerminalTabsView::removeItem(const QUuid &id)
 void TerminalTabsView::refreshItem(const QUuid &id)
 {
     TabItemView *item = m_items.value(id);
-    const std::optional<TerminalTab> tab = m_services.appState.tabList().tab(id);
+    const std::optional<TerminalTab> tab = m_services.tabList.tab(id);
     if (item && tab)
         showTab(item, *tab, false);
 }
@@ -267,9 +265,8 @@ void TerminalTabsView::moveItem(const QUuid &id, qsizetype index)
 
 void TerminalTabsView::rebuild()
 {
-    AppState &state = m_services.appState;
-    m_activeTabId = state.activeTabId();
-    const QList<TerminalTab> &tabs = state.tabs();
+    m_activeTabId = m_services.tabList.activeTabId();
+    const QList<TerminalTab> &tabs = m_services.tabList.tabs();
     QHash<QUuid, TabItemView *> kept;
     QList<QUuid> order;
     for (const TerminalTab &tab : tabs) {
@@ -301,7 +298,7 @@ void TerminalTabsView::rebuild()
 
 void TerminalTabsView::showContextMenu(const QUuid &tabId, const QPoint &globalPos)
 {
-    const std::optional<TerminalTab> tab = TerminalTabsLogic::findTab(m_services.appState.tabs(), tabId);
+    const std::optional<TerminalTab> tab = TerminalTabsLogic::findTab(m_services.tabList.tabs(), tabId);
     if (!tab)
         return;
     auto *menu = new QMenu(this);
@@ -312,7 +309,7 @@ void TerminalTabsView::showContextMenu(const QUuid &tabId, const QPoint &globalP
 
 QList<MenuEntry> TerminalTabsView::tabContextMenu(const TerminalTab &tab) const
 {
-    return TabContextMenuLogic::entries(tab, m_services.appState.tabs());
+    return TabContextMenuLogic::entries(tab, m_services.tabList.tabs());
 }
 
 QList<MenuEntry> TerminalTabsView::newTabMenuEntries() const
@@ -321,8 +318,8 @@ QList<MenuEntry> TerminalTabsView::newTabMenuEntries() const
     input.clipboardPath = m_detectedClipboardPath;
     input.recents = m_services.recents.recents();
     input.presets = m_services.presets.presets();
-    input.activeTab = m_services.appState.activeTab();
-    input.views = &m_services.views;
+    input.activeTab = m_services.tabList.activeTab();
+    input.views = &m_services.views.views();
     return NewTabMenuLogic::entries(input);
 }
 
@@ -332,27 +329,27 @@ void TerminalTabsView::perform(const TabMenuAction &action)
     switch (action.kind) {
     case Kind::pickFolderForTerminal:
         if (const std::optional<QString> path = pickFolder())
-            m_services.appState.openTab(TabMode::terminal, *path, true);
+            m_services.tabs.openTab(TabMode::terminal, *path, true);
         return;
     case Kind::saveActiveLayout:
     case Kind::saveLayoutOfTab:
         promptToSaveLayout(action.id);
         return;
     default:
-        TerminalTabsLogic::perform(action,
-                                   {m_services.appState, m_services.presets, m_services.recents, m_services.views, this});
+        TerminalTabsLogic::perform(
+            action, {m_services.tabs, m_services.config, m_services.presets, m_services.recents, m_services.views, this});
         return;
     }
 }
 
 void TerminalTabsView::duplicateTab(const TerminalTab &tab)
 {
-    m_services.views.duplicate(m_services.appState, tab);
+    m_services.views.duplicate(tab);
 }
 
 void TerminalTabsView::promptToSaveLayout(const QUuid &tabId)
 {
-    const std::optional<TerminalTab> tab = TerminalTabsLogic::findTab(m_services.appState.tabs(), tabId);
+    const std::optional<TerminalTab> tab = TerminalTabsLogic::findTab(m_services.tabList.tabs(), tabId);
     m_presetSourceTabId = tabId;
     m_newPresetName = tab ? tab->title : QString();
     if (!m_saveDialog) {
@@ -372,8 +369,8 @@ void TerminalTabsView::saveCurrentLayout()
 {
     // The tab the prompt was opened for; the active tab when no menu named one.
     const std::optional<TerminalTab> tab =
-        m_presetSourceTabId ? TerminalTabsLogic::findTab(m_services.appState.tabs(), *m_presetSourceTabId)
-                            : m_services.appState.activeTab();
+        m_presetSourceTabId ? TerminalTabsLogic::findTab(m_services.tabList.tabs(), *m_presetSourceTabId)
+                            : m_services.tabList.activeTab();
     const std::optional<Result<void>> saved = TerminalTabsLogic::saveLayoutAsPreset(
         m_services.presets, tab, m_newPresetName, QDateTime::currentDateTimeUtc());
     if (saved)
@@ -409,7 +406,7 @@ void TerminalTabsView::applyClipboardFacts(const QString &path)
 
 std::optional<QString> TerminalTabsView::pickFolder()
 {
-    return m_services.appState.filePicker().runForOne(OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::openDirectories,
+    return m_services.picker.runForOne(OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::openDirectories,
                                                    .title = localized("picker.context.terminalFolder.title"),
                                                    .message = std::nullopt,
                                                    .prompt = localized("picker.action.open"),

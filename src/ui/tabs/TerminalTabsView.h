@@ -1,14 +1,15 @@
 #pragma once
-// The tab strip above the tab content: one TabItemView per tab of the application
-// state in list order, the "+" button with the new-tab menu scrolling after them, and
+// The tab strip above the tab content: one TabItemView per tab of the tab list in
+// list order, the "+" button with the new-tab menu scrolling after them, and
 // at the right end the recorder's button and the buttons the kinds of tab registered
 // (remote repositories). It
 // keeps no tab data: it follows the tab list's row changes (one item inserted, removed,
 // changed or moved; the whole row on a new list) and the agents' phases, and hands
-// every change to the state's operations. It owns the save-layout prompt and the
+// every change to the tab operations. It owns the save-layout prompt and the
 // clipboard folder of the new-tab menu. GUI thread only.
 #include "models/TerminalTab.h"
 #include "ui/tabs/MenuEntry.h"
+#include "ui/tabs/TabViewRegistry.h"
 
 #include <QHash>
 #include <QPointer>
@@ -28,13 +29,18 @@ class QToolButton;
 
 namespace orv {
 
-class AppState;
+class AgentSessions;
+class ConfigStore;
+class FilePicking;
 class MosaicPresetStore;
 class PathProbe;
 class RecentDirectoriesStore;
+class RecordingPreferences;
 class SavePresetDialog;
 class TabItemView;
-class TabViewRegistry;
+class TabKindRegistry;
+class TabListState;
+class TabOperations;
 
 class TerminalTabsView : public QWidget {
     Q_OBJECT
@@ -42,11 +48,17 @@ public:
     // The application passes the shared stores, so a preset or folder recorded
     // anywhere shows in the menus at once, and its tab views.
     struct Services {
-        AppState &appState;
+        TabOperations &tabs;
+        const TabListState &tabList;
+        AgentSessions &agents; // a running agent's spinner
+        const TabKindRegistry &kinds;
+        const ConfigStore &config;
+        FilePicking &picker;
+        RecordingPreferences &recording; // the recorder's
         MosaicPresetStore &presets;
         RecentDirectoriesStore &recents;
         PathProbe &probe;
-        const TabViewRegistry &views;
+        TabViewActions views;
     };
 
     explicit TerminalTabsView(const Services &services, QWidget *parent = nullptr);

@@ -279,8 +279,10 @@ TEST_F(DiskTabTest, ContainerKeepsOneViewPerTabAcrossSwitches)
     const QUuid explorer = *state->activeTabId();
     state->openTab(TabMode::diskAnalyzer, tree);
     const QUuid disk = *state->activeTabId();
-    container = std::make_unique<TerminalContainerView>(
-        TerminalContainerView::Services{*state, defaults, terminals, *tabKinds.views});
+    container = std::make_unique<TerminalContainerView>(TerminalContainerView::Services{
+        *state, state->tabList(), state->tabKinds(), *config, state->panels(), *tabKinds.views,
+        tabContentMaker(TabViewServices{*state, defaults, terminals, *tabKinds.views})});
+    QObject::connect(state.get(), &AppState::tabListChanged, container.get(), &TerminalContainerView::refresh);
     container->resize(1000, 700);
     container->show();
     QPointer<DiskAnalyzerView> first = container->findChild<DiskAnalyzerView *>();

@@ -49,6 +49,11 @@ public:
         presets = std::make_unique<MosaicPresetStore>(base, persistence->writer());
         defaults = std::make_unique<StandardDefaults>(base);
     }
+    // What the git tab's registration builds the view with.
+    GitTabView::Services tabServices(TerminalViewRegistry &terminals)
+    {
+        return {*state, state->sessionManager(), terminals, state->git().programNotices()};
+    }
     void TearDown() override
     {
         window.reset();
@@ -187,7 +192,7 @@ TEST_F(HostileGitTab, TheNoticeShowsOncePerSetOfPrograms)
     state = start();
     TerminalViewRegistry terminals;
     const auto tabOn = [&](GitViewModel &model) {
-        auto view = std::make_unique<GitTabView>(*state, terminals, &model, QUuid(), GitMessageModelSource{});
+        auto view = std::make_unique<GitTabView>(tabServices(terminals), &model, QUuid(), GitMessageModelSource{});
         view->resize(1200, 800);
         view->show();
         return view;
@@ -227,7 +232,7 @@ TEST_F(HostileGitTab, TheNoticeShowsWholeInAShortTab)
     state = start();
     TerminalViewRegistry terminals;
     GitViewModel model(repo.path());
-    GitTabView view(*state, terminals, &model, QUuid(), GitMessageModelSource{});
+    GitTabView view(tabServices(terminals), &model, QUuid(), GitMessageModelSource{});
     view.resize(700, 440); // a window of 900 by 620
     view.show();
     GitStagingView *staging = view.stagingView();
@@ -251,7 +256,7 @@ TEST_F(HostileGitTab, ACommitFromTheTabRunsTheRepositorysHooks)
     state = start();
     TerminalViewRegistry terminals;
     GitViewModel model(repo.path());
-    GitTabView view(*state, terminals, &model, QUuid(), GitMessageModelSource{});
+    GitTabView view(tabServices(terminals), &model, QUuid(), GitMessageModelSource{});
     view.resize(1200, 800);
     view.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.staging().stagedFiles().size() == 1 && !model.isLoading(); }, 20000));

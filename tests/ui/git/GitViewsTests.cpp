@@ -4,12 +4,15 @@
 // confirmation answering for its own action, the toast, the patch view's painting, and
 // views that outlive their view model.
 #include "app/AppStateFixture.h"
+#include "app/GitState.h"
 #include "support/ui/ScreenReaderChecks.h"
 #include "git/GitHistoryModel.h"
 #include "git/GitRefsModel.h"
 #include "git/GitStagingModel.h"
 #include "git/GitViewModel.h"
+#include "support/RecordingTabOperations.h"
 #include "ui/base/ElidedLabel.h"
+#include "ui/explorer/FileExplorerPathBar.h"
 #include "ui/git/GitBranchHygieneView.h"
 #include "ui/git/GitBranchSidebar.h"
 #include "ui/git/GitCommitDetailView.h"
@@ -97,7 +100,9 @@ public:
 
     std::unique_ptr<GitTabView> tabView(GitViewModel *model)
     {
-        auto view = std::make_unique<GitTabView>(*state, *terminals, model, QUuid(), GitMessageModelSource{});
+        const GitTabView::Services services{*state, state->sessionManager(), *terminals,
+                                            state->git().programNotices()};
+        auto view = std::make_unique<GitTabView>(services, model, QUuid(), GitMessageModelSource{});
         view->resize(1200, 800);
         view->show();
         return view;
@@ -542,4 +547,21 @@ TEST_F(GitViewTest, BranchHygieneKeepsTheNewestLoadWhenAnOlderAnswersLast)
     EXPECT_FALSE(view.errorText());
     EXPECT_EQ(view.rowNames(), QStringList{u"feature/newer"_s});
     EXPECT_EQ(loaded.count(), 1);
+}
+
+// What the toolbar opens goes through the tab operations it was given.
+TEST(GitToolbarTabs, ExploringReposAndAPathSegmentOpenTheirTabs)
+{
+    test::RecordingTabOperations tabs;
+    GitToolbar toolbar(tabs, nullptr);
+    QToolButton *explore = nullptr;
+    for (QToolButton *button : toolbar.findChildren<QToolButton *>()) {
+        if (button->text() == u"Explorar Repos"_s)
+            explore = button;
+    }
+    ASSERT_NE(explore, nullptr);
+    explore->click();
+    Q_EMIT toolbar.pathBar()->navigateRequested(u"/srv/repo"_s);
+    EXPECT_EQ(tabs.calls, (QStringList{u"openTab "_s + toRaw(TabMode::remoteRepos),
+                                       u"openTab "_s + toRaw(TabMode::explorer) + u" /srv/repo"_s}));
 }

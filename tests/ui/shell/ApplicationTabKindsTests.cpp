@@ -202,7 +202,8 @@ TEST_F(RegisteredKindMenus, NewTabEntriesOpenTheirKind)
     const auto state = start();
     config->set(Settings::defaultDirectory, folder(u"default"_s));
     MosaicPresetStore presets(base, persistence->writer());
-    const TerminalTabsLogic::Stores stores{*state, presets, *recents, *registered().views};
+    const TerminalTabsLogic::Stores stores{*state, *config, presets, *recents,
+                                           TabViewActions(*registered().views, *state)};
     for (const TabView &view : registered().views->views()) {
         // The editor asks for its file first; without a window to ask over it opens nothing.
         if (!view.newTabEntry || view.mode == TabMode::textEditor)

@@ -36,7 +36,8 @@ public:
 
     bool perform(const TabMenuAction &action)
     {
-        return TerminalTabsLogic::perform(action, {*state, *presets, *recents, *tabKinds.views});
+        return TerminalTabsLogic::perform(action,
+                                          {*state, *config, *presets, *recents, TabViewActions(*tabKinds.views, *state)});
     }
 
     std::unique_ptr<MosaicPresetStore> presets;

@@ -13,6 +13,7 @@
 #include "ui/tabs/TerminalPaneLogic.h"
 
 #include "support/QtPrinters.h"
+#include "support/RecordingTabOperations.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -405,6 +406,33 @@ TEST(TerminalPane, CdLinesQuoteEveryNameForTheShell)
     EXPECT_FALSE(hostile->contains(u'\x1b'));
     EXPECT_TRUE(hostile->startsWith(QStringLiteral("cd $'")));
     EXPECT_FALSE(TerminalPaneLogic::changeDirectoryCommand(QStringLiteral("/bin/sh"), QStringLiteral("/tmp/a\nb")));
+}
+
+// A segment chosen in the path bar: the cd line first, then the tab's new folder; a name
+// the shell cannot take safely types nothing and keeps the folder.
+TEST(TerminalPane, NavigatingTypesTheCdLineThenStoresTheFolder)
+{
+    test::RecordingTabOperations tabs;
+    TerminalTab tab;
+    tab.id = QUuid::createUuid();
+    tab.currentDirectory = QStringLiteral("/start");
+    tabs.tabList = {tab};
+    tabs.selected = tab.id;
+    const QString id = tab.id.toString(QUuid::WithoutBraces);
+
+    TerminalPaneLogic::navigate(tabs, tab.id, QStringLiteral("/bin/bash"), QStringLiteral("/tmp/it's here"));
+    EXPECT_EQ(tabs.calls, (QStringList{QStringLiteral("sendTerminalCommand cd '/tmp/it'\\''s here'"),
+                                       u"setActiveTab " + id}));
+    EXPECT_EQ(tabs.tabList.first().currentDirectory, QStringLiteral("/tmp/it's here"));
+
+    tabs.calls.clear();
+    TerminalPaneLogic::navigate(tabs, tab.id, QStringLiteral("/bin/sh"), QStringLiteral("/tmp/a\nb"));
+    EXPECT_TRUE(tabs.calls.isEmpty());
+    EXPECT_EQ(tabs.tabList.first().currentDirectory, QStringLiteral("/tmp/it's here"));
+
+    // The tab went away meanwhile: the line is typed, no tab is stored.
+    TerminalPaneLogic::navigate(tabs, QUuid::createUuid(), QStringLiteral("/bin/bash"), QStringLiteral("/tmp"));
+    EXPECT_EQ(tabs.calls, QStringList{QStringLiteral("sendTerminalCommand cd '/tmp'")});
 }
 
 TEST(TerminalPane, BlocksToggleSaysWhatAClickWillDo)

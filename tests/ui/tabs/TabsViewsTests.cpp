@@ -1,5 +1,6 @@
 // The tab strip, the tab content container and the mosaic views on screen (offscreen),
 // over a real application state in a temporary base folder.
+#include "app/AreaServices.h"
 #include "app/TabListState.h"
 #include "config/MosaicPresetStore.h"
 #include "support/AgentSessionTestAccess.h"
@@ -96,8 +97,9 @@ public:
 
     void showStrip()
     {
-        strip = std::make_unique<TerminalTabsView>(
-            TerminalTabsView::Services{*state, *presets, *recents, probe, *tabKinds.views});
+        strip = std::make_unique<TerminalTabsView>(TerminalTabsView::Services{
+            *state, state->tabList(), state->agents(), state->tabKinds(), *config, state->filePicker(),
+            state->areas().recording(), *presets, *recents, probe, TabViewActions(*tabKinds.views, *state)});
         strip->resize(900, 38);
         strip->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(strip.get()));
@@ -105,11 +107,20 @@ public:
 
     void showContainer()
     {
-        container = std::make_unique<TerminalContainerView>(
-            TerminalContainerView::Services{*state, *defaults, terminalViews, *tabKinds.views});
+        container = makeContainer(terminalViews, *tabKinds.views);
         container->resize(1000, 600);
         container->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(container.get()));
+    }
+
+    // As the windows make it: the kinds' views over the state, shown again after each change.
+    std::unique_ptr<TerminalContainerView> makeContainer(TerminalViewRegistry &terminals, const TabViewRegistry &views)
+    {
+        auto made = std::make_unique<TerminalContainerView>(TerminalContainerView::Services{
+            *state, state->tabList(), state->tabKinds(), *config, state->panels(), views,
+            tabContentMaker(TabViewServices{*state, *defaults, terminals, views})});
+        QObject::connect(state.get(), &AppState::tabListChanged, made.get(), &TerminalContainerView::refresh);
+        return made;
     }
 
     QStringList itemTitles() const
@@ -422,13 +433,13 @@ TEST_F(TabsViewTest, TheBlocksPanelIsOneSettingForEveryTerminalPane)
 
     // The drop-down window's container, with the views of its own window, reads the same setting.
     TerminalViewRegistry secondViews;
-    TerminalContainerView second(TerminalContainerView::Services{*state, *defaults, secondViews, *tabKinds.views});
-    second.resize(800, 400);
-    second.show();
+    const std::unique_ptr<TerminalContainerView> second = makeContainer(secondViews, *tabKinds.views);
+    second->resize(800, 400);
+    second->show();
     pane->blocksToggle()->click();
     ASSERT_NE(pane->blocksPanel(), nullptr);
     EXPECT_EQ(pane->blocksToggle()->toolTip(), QStringLiteral("Esconder Blocks"));
-    auto *otherPane = qobject_cast<TerminalPaneView *>(second.contentView());
+    auto *otherPane = qobject_cast<TerminalPaneView *>(second->contentView());
     ASSERT_NE(otherPane, nullptr);
     EXPECT_NE(otherPane->blocksPanel(), nullptr);
     EXPECT_TRUE(StandardDefaults(base).terminalBlocksPanelVisible()) << "stored for the next start";
@@ -488,9 +499,9 @@ TEST_F(TabsViewTest, AKindNobodyRegisteredShowsTheUnavailableScreen)
 {
     state->openTab(TabMode::explorer, folder(QStringLiteral("work")), true);
     const TabViewRegistry noViews;
-    TerminalContainerView bare(TerminalContainerView::Services{*state, *defaults, terminalViews, noViews});
-    EXPECT_EQ(bare.content().kind, ContainerContent::Kind::unavailable);
-    auto *screen = qobject_cast<TabFallbackScreen *>(bare.contentView());
+    const std::unique_ptr<TerminalContainerView> bare = makeContainer(terminalViews, noViews);
+    EXPECT_EQ(bare->content().kind, ContainerContent::Kind::unavailable);
+    auto *screen = qobject_cast<TabFallbackScreen *>(bare->contentView());
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->title(), QStringLiteral("Explorer")) << "the kind's own title, from its non-visual registration";
     bool saysUnavailable = false;
