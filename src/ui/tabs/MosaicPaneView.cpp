@@ -266,7 +266,11 @@ void MosaicPaneView::unwatchClicks(QObject *object)
 bool MosaicPaneView::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
-    case QEvent::ChildAdded: {
+    case QEvent::ChildAdded:
+    case QEvent::ChildPolished: {
+        // Again once the child is polished: a scroll area fills its viewport's events
+        // from a filter it installs after the viewport exists, and the filter installed
+        // last runs first, so ours moves in front of it (installing twice only moves it).
         QObject *child = static_cast<QChildEvent *>(event)->child();
         if (child->isWidgetType())
             watchClicks(child);

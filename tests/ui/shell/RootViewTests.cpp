@@ -38,6 +38,7 @@
 #include "ui/agent/AgentRunningBadge.h"
 #include "ui/agent/NotificationCenterButton.h"
 #include "ui/shell/WelcomeOverlay.h"
+#include "ui/explorer/ExplorerListView.h"
 #include "ui/tabs/MosaicPaneView.h"
 #include "ui/tabs/MosaicView.h"
 #include "ui/tabs/TabItemView.h"
@@ -1407,5 +1408,46 @@ TEST_F(RootViewTest, ThePaintedListsTellTheirRowsToScreenReaders)
         EXPECT_TRUE(said.startsWith(c.startsWith)) << said.toStdString();
         ASSERT_TRUE(row->actionInterface());
         EXPECT_EQ(row->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    }
+}
+
+// A click in an explorer pane's listing left the focus on the other pane: the list's
+// scroll area handled the release in a filter that ran before the pane's.
+TEST_F(RootViewTest, AClickAnywhereInAMosaicPaneFocusesThatPane)
+{
+    open();
+    const QString work = folder(QStringLiteral("mosaico"));
+    QFile file(work + u"/a.txt"_s);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    state->addMosaicTab(MosaicNode::terminalAndExplorer(work), QStringLiteral("Mosaico"));
+    const QUuid tabId = *state->activeTabId();
+    MosaicView *mosaic = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (mosaic = view->findChild<MosaicView *>()) != nullptr; }));
+    ASSERT_EQ(mosaic->paneViews().size(), 2);
+    MosaicPaneView *terminal = mosaic->paneViews()[0];
+    MosaicPaneView *explorer = mosaic->paneViews()[1];
+    ExplorerListView *list = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        list = explorer->findChild<ExplorerListView *>();
+        return list && list->isVisible() && list->rowAt(QPoint(20, list->rowHeight() / 2)) >= 0;
+    }));
+    ASSERT_NE(terminal->terminalView(), nullptr);
+    const auto focused = [&] { return state->tabList().focusedMosaicPaneIds().value(tabId); };
+
+    const struct {
+        const char *where;
+        QWidget *widget;
+        QPoint point;
+        MosaicPaneView *pane;
+    } clicks[] = {
+        {"an explorer row", list->viewport(), QPoint(20, list->rowHeight() / 2), explorer},
+        {"the terminal's screen", terminal->terminalView(), QPoint(30, 30), terminal},
+        {"the explorer's empty space", list->viewport(), QPoint(20, list->viewport()->height() - 5), explorer},
+    };
+    for (const auto &click : clicks) {
+        QTest::mouseClick(click.widget, Qt::LeftButton, {}, click.point);
+        EXPECT_EQ(focused(), click.pane->paneId()) << click.where;
+        EXPECT_TRUE(click.pane->header().isFocused) << click.where;
     }
 }
