@@ -139,8 +139,14 @@ TerminalTabsView::TerminalTabsView(const Services &services, QWidget *parent)
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (TabItemView *item = m_activeTabId ? m_items.value(*m_activeTabId) : nullptr)
-                    m_scroll->ensureWidgetVisible(item, 0, 0);
+                TabItemView *item = m_activeTabId ? m_items.value(*m_activeTabId) : nullptr;
+                if (!item)
+                    return;
+                // The last tab brings the new-tab button, which follows it, along.
+                const auto &tabs = m_services.tabList.tabs();
+                if (!tabs.isEmpty() && tabs.last().id == *m_activeTabId)
+                    m_scroll->ensureWidgetVisible(m_newTabButton, 0, 0);
+                m_scroll->ensureWidgetVisible(item, 0, 0);
             },
             Qt::QueuedConnection);
     });

@@ -227,12 +227,13 @@ TEST_F(TabsViewTest, TheChosenTabIsScrolledIntoViewWhenTheStripOverflows)
         item->setMinimumWidth(80);
     // The items sit in the scrolled row; what shows is what the scroll area's viewport holds.
     QWidget *viewport = items.first()->parentWidget()->parentWidget();
-    auto shown = [viewport](TabItemView *item) {
+    auto shown = [viewport](QWidget *item) {
         return viewport->rect().contains(QRect(item->mapTo(viewport, QPoint(0, 0)), item->size()));
     };
     state->selectTab(items.last()->tab().id);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown(items.last()); }));
     EXPECT_FALSE(shown(items.first())) << "the strip is narrower than its tabs";
+    EXPECT_TRUE(shown(strip->newTabButton())) << "the new-tab button after the last tab";
 
     state->selectTab(items.first()->tab().id);
     EXPECT_TRUE(QTest::qWaitFor([&] { return shown(items.first()); }));
