@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace orv::ExplorerListLogic {
 
 QList<HeaderCell> headerCells(FileSortField field, FileSortOrder order)
@@ -38,6 +40,18 @@ QStringList cellTexts(const FileItem &item)
     }
     return {item.name, item.formattedSize(), formatDate(item.modifiedDate), item.typeDescription(),
             tags.join(QStringLiteral(", "))};
+}
+
+QList<int> columnWidths(int width)
+{
+    QList<int> widths{0, kSizeWidth, kDateWidth, kKindWidth, kTagsWidth};
+    int fixed = kSizeWidth + kDateWidth + kKindWidth + kTagsWidth;
+    for (qsizetype last = widths.size() - 1; last > 0 && width - fixed < kMinNameWidth; --last) {
+        fixed -= widths[last];
+        widths[last] = 0;
+    }
+    widths[0] = std::max(40, width - fixed);
+    return widths;
 }
 
 QString formatDate(const std::optional<QDateTime> &date)

@@ -29,6 +29,15 @@ constexpr int kDateWidth = 120;
 constexpr int kKindWidth = 70;
 constexpr int kTagsWidth = 60;
 constexpr int kInset = 8;
+// The least the name keeps before the fixed columns give way.
+constexpr int kMinNameWidth = 150;
+
+// The widths of a row's cells in `width`, in header order (name, size, date, kind,
+// tags): the name fills what the fixed columns leave; where that would be under
+// kMinNameWidth, the fixed columns drop out from the last (tags) on, so a narrow pane
+// (a mosaic's) still shows the names. A dropped column is 0 wide; the name is never
+// under 40.
+QList<int> columnWidths(int width);
 
 // "dd/MM/yyyy HH:mm" in local time, "--" without a date.
 QString formatDate(const std::optional<QDateTime> &date);

@@ -38,11 +38,9 @@ using namespace ExplorerListLogic;
 // kind, tags.
 QList<QRect> columns(const QRect &rect)
 {
-    const int fixed = kSizeWidth + kDateWidth + kKindWidth + kTagsWidth;
-    const int nameWidth = std::max(40, rect.width() - fixed);
     QList<QRect> cells;
     int x = rect.left();
-    for (int width : {nameWidth, kSizeWidth, kDateWidth, kKindWidth, kTagsWidth}) {
+    for (int width : columnWidths(rect.width())) {
         cells.append(QRect(x, rect.top(), width, rect.height()));
         x += width;
     }
@@ -115,6 +113,8 @@ void ExplorerListHeader::paintEvent(QPaintEvent *)
     for (qsizetype i = 0; i < cells.size(); ++i) {
         const HeaderCell &cell = cells.at(i);
         const QRect r = rects.at(i);
+        if (r.width() == 0)
+            continue;
         const QColor color = cell.isSortField ? OrvTheme::accent() : OrvTheme::textSecondary();
         p.setPen(color);
         const Qt::Alignment align = cell.field ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter;
@@ -379,6 +379,8 @@ void ExplorerListView::paintRow(QPainter &p, int row, const QRect &rect)
     p.drawText(cells.at(2), Qt::AlignLeft | Qt::AlignVCenter, formatDate(item.modifiedDate));
     p.drawText(cells.at(3), Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetrics(p.font()).elidedText(item.typeDescription(), Qt::ElideRight, cells.at(3).width() - 4));
+    if (cells.at(4).width() == 0)
+        return;
     const TagDots dots = tagDots(item.tags);
     qreal x = cells.at(4).left();
     const qreal y = cells.at(4).center().y() - 4;

@@ -330,6 +330,27 @@ TEST(ListLook, HeaderChevronsTagDotsAndDates)
         << "names compare exactly; anything else is grey";
 }
 
+// In a mosaic's explorer pane the fixed columns left the name 40 pixels, and no name
+// could be read.
+TEST(ListLook, TheFixedColumnsGiveWayFromTheLastSoTheNameStaysReadable)
+{
+    using W = QList<int>;
+    const struct {
+        int width;
+        W widths;
+    } cases[] = {
+        {800, W{470, 80, 120, 70, 60}}, // wide: every column, the name takes the rest
+        {480, W{150, 80, 120, 70, 60}}, // just wide enough for all of them
+        {479, W{209, 80, 120, 70, 0}},  // tags go first
+        {400, W{200, 80, 120, 0, 0}},   // then the kind
+        {345, W{265, 80, 0, 0, 0}},     // then the date (a mosaic's half)
+        {200, W{200, 0, 0, 0, 0}},      // at last the name alone
+        {20, W{40, 0, 0, 0, 0}},        // never under 40
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ExplorerListLogic::columnWidths(c.width), c.widths) << c.width;
+}
+
 // ---- Path bar -------------------------------------------------------------------------------
 
 TEST(PathBar, SegmentsStartAtTheRootAndShowHomeAsTilde)
