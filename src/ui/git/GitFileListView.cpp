@@ -24,6 +24,16 @@ constexpr int kHPad = 8;
 constexpr int kPathWidth = 120;
 constexpr int kDiffButton = 16;
 
+// The name a row shows: the last component, also of an untracked folder, which git
+// reports with a trailing slash.
+QString rowName(const QString &path)
+{
+    QStringView trimmed(path);
+    while (trimmed.endsWith(u'/'))
+        trimmed.chop(1);
+    return QFileInfo(trimmed.toString()).fileName();
+}
+
 // The change a row's icon shows, in words.
 QString fileChangeWord(GitFileStatusKind kind)
 {
@@ -159,7 +169,7 @@ void GitFileListView::paintEvent(QPaintEvent *)
         const QRect nameBox(iconBox.right() + 6, row.top(), std::max(0, nameRight - iconBox.right() - 6), row.height());
         painter.setFont(nameFont);
         painter.setPen(OrvTheme::textPrimary());
-        const QString name = QFileInfo(file.path).fileName();
+        const QString name = rowName(file.path);
         painter.drawText(nameBox, Qt::AlignVCenter | Qt::AlignLeft,
                          QFontMetrics(nameFont).elidedText(name, Qt::ElideMiddle, nameBox.width()));
         painter.setFont(pathFont);
@@ -245,7 +255,7 @@ QString GitFileListView::accessibleRowText(int row) const
     if (row < 0 || row >= m_files.size())
         return {};
     const GitFileStatus &file = m_files.at(row);
-    return fileChangeWord(file.status) + QStringLiteral(", ") + QFileInfo(file.path).fileName() + QStringLiteral(", ") +
+    return fileChangeWord(file.status) + QStringLiteral(", ") + rowName(file.path) + QStringLiteral(", ") +
            file.path;
 }
 

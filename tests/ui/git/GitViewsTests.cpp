@@ -565,3 +565,23 @@ TEST(GitToolbarTabs, ExploringReposAndAPathSegmentOpenTheirTabs)
     EXPECT_EQ(tabs.calls, (QStringList{u"openTab "_s + toRaw(TabMode::remoteRepos),
                                        u"openTab "_s + toRaw(TabMode::explorer) + u" /srv/repo"_s}));
 }
+
+// git names an untracked folder with a trailing slash, and its row showed no name.
+TEST(GitFileList, ARowIsNamedByTheLastComponentAlsoOfAnUntrackedFolder)
+{
+    GitFileListView list(false, {});
+    const struct {
+        QString path;
+        QString name;
+    } rows[] = {
+        {u"src/main.cpp"_s, u"main.cpp"_s},
+        {u".dbus/"_s, u".dbus"_s},
+        {u"build/gen/"_s, u"gen"_s},
+    };
+    QList<GitFileStatus> files;
+    for (const auto &row : rows)
+        files.append(GitFileStatus{row.path, GitFileStatusKind::untracked, std::nullopt});
+    list.setFiles(files);
+    for (int i = 0; i < int(std::size(rows)); ++i)
+        EXPECT_EQ(list.accessibleRowText(i), u"não rastreado, "_s + rows[i].name + u", "_s + rows[i].path);
+}
