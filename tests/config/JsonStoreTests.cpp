@@ -7,6 +7,7 @@
 #include "config/OrvPersistence.h"
 #include "config/WorkspaceStore.h"
 
+#include "models/HistoryEntry.h"
 #include "platform/AtomicFile.h"
 
 #include <QDir>

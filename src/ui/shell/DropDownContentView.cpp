@@ -21,6 +21,7 @@
 #include "ui/base/OrvTheme.h"
 #include "ui/shell/DropDownLogic.h"
 #include "ui/shell/RootViewLogic.h"
+#include "ui/shell/ShellInputBar.h"
 #include "ui/tabs/TerminalContainerView.h"
 #include "ui/tabs/TerminalTabsView.h"
 #include "ui/terminal/TerminalViewRegistry.h"
@@ -111,19 +112,7 @@ DropDownContentView::DropDownContentView(AppState &state, Services services, QWi
         m_resultsPane);
     results->addWidget(m_results, 1);
 
-    InputBarView::Services inputBar{.models = {state.tabOperations(), state.tabKinds(), state.configStore(),
-                                               state.panels(), state.agents(), state.providerAvailability()},
-                                    .tabList = state.tabList(),
-                                    .shells = state.sessionManager(),
-                                    .contents = state.contents(),
-                                    .settingsOpener = state.settingsOpener(),
-                                    .filePicker = state.filePicker(),
-                                    .sink = *m_sink,
-                                    .defaults = *m_services.defaults,
-                                    .completionEngine = &state.desktop().completion()};
-    inputBar.mcp = m_services.mcp;
-    m_inputBar = new InputBarView(std::move(inputBar), this);
-    connect(&state, &AppState::focusInputBarRequested, m_inputBar, &InputBarView::focusEditor);
+    m_inputBar = makeShellInputBar(state, *m_sink, *m_services.defaults, m_services.mcp, this);
     column->addWidget(m_inputBar);
     m_sheets = new AgentQuestionSheets(state.agents(), state.desktop().sudo(), *this);
 

@@ -56,6 +56,7 @@
 #include "ui/shell/NoProviderNoticeBar.h"
 #include "config/SettingsOpener.h"
 #include "ui/shell/RootViewSplitArea.h"
+#include "ui/shell/ShellInputBar.h"
 #include "ui/shell/Toolbar.h"
 #include "ui/palette/CommandPaletteView.h"
 #include "ui/shell/WelcomeOverlay.h"
@@ -344,19 +345,7 @@ void RootView::buildLayout()
     m_splitArea = new RootViewSplitArea(tabContent, m_resultsColumn, this);
     centre->addWidget(m_splitArea, 1);
 
-    InputBarView::Services inputBar{.models = {m_state.tabOperations(), m_state.tabKinds(), m_state.configStore(),
-                                               m_state.panels(), m_state.agents(), m_state.providerAvailability()},
-                                    .tabList = m_state.tabList(),
-                                    .shells = m_state.sessionManager(),
-                                    .contents = m_state.contents(),
-                                    .settingsOpener = m_state.settingsOpener(),
-                                    .filePicker = m_state.filePicker(),
-                                    .sink = *m_services.agentSink,
-                                    .defaults = *m_services.defaults,
-                                    .completionEngine = &m_state.desktop().completion()};
-    inputBar.mcp = m_services.mcp;
-    m_inputBar = new InputBarView(std::move(inputBar), this);
-    connect(&m_state, &AppState::focusInputBarRequested, m_inputBar, &InputBarView::focusEditor);
+    m_inputBar = makeShellInputBar(m_state, *m_services.agentSink, *m_services.defaults, m_services.mcp, this);
     connect(m_inputBar, &InputBarView::presenceChanged, this, &RootView::updateNotices);
     centre->addWidget(m_inputBar);
     // The sudo sheet and the missing-tool card of the active tab's run.
