@@ -556,3 +556,5 @@ void AgentSession::setStream(const std::optional<QString> &text)
 }
 
 } // namespace orv
+
+#include "moc_AgentSession.cpp"

@@ -219,3 +219,5 @@ QString ConversationTitleStore::sanitize(const QString &raw)
 }
 
 } // namespace orv
+
+#include "moc_ConversationTitleStore.cpp"

@@ -183,3 +183,5 @@ void ConversationTitler::finish(const QUuid &id, const LLMResult<QString> &reply
 }
 
 } // namespace orv
+
+#include "moc_ConversationTitler.cpp"

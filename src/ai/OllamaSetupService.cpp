@@ -506,3 +506,5 @@ void OllamaSetupService::pullModel(const QString &model)
 }
 
 } // namespace orv
+
+#include "moc_OllamaSetupService.cpp"

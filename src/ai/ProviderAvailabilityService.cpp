@@ -341,3 +341,5 @@ QStringList ProviderAvailabilityService::filterValidated(const QStringList &list
 }
 
 } // namespace orv
+
+#include "moc_ProviderAvailabilityService.cpp"

@@ -160,3 +160,5 @@ void AgentNotificationCenter::dismissInformational()
 }
 
 } // namespace orv
+
+#include "moc_AgentNotificationCenter.cpp"

@@ -545,3 +545,5 @@ void AgentSessions::stopAll()
 }
 
 } // namespace orv
+
+#include "moc_AgentSessions.cpp"

@@ -523,3 +523,5 @@ void AppState::openFileInEditorRequested(const QString &path)
 }
 
 } // namespace orv
+
+#include "moc_AppState.cpp"

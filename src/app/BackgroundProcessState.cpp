@@ -32,3 +32,5 @@ bool BackgroundProcessState::remove(const QUuid &id)
 }
 
 } // namespace orv
+
+#include "moc_BackgroundProcessState.cpp"

@@ -149,3 +149,5 @@ bool DesktopBusService::start(const QString &serviceName)
 } // namespace orv
 
 #include "DesktopBusService.moc"
+
+#include "moc_DesktopBusService.cpp"

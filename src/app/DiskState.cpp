@@ -97,3 +97,5 @@ DiskTrashQueue &DiskState::trashQueue() { return *m_trash; }
 void DiskState::setFileOperationCenter(FileOperationCenter *center) { m_trash->center = center; }
 
 } // namespace orv
+
+#include "moc_DiskState.cpp"

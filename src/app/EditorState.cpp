@@ -217,3 +217,5 @@ std::optional<QString> EditorState::fullTextForShare(const TerminalTab &tab)
 }
 
 } // namespace orv
+
+#include "moc_EditorState.cpp"

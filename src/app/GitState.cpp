@@ -152,3 +152,5 @@ std::optional<QString> GitState::currentBranch(const QString &folder)
 }
 
 } // namespace orv
+
+#include "moc_GitState.cpp"

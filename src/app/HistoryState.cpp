@@ -52,3 +52,5 @@ void HistoryState::clear()
 }
 
 } // namespace orv
+
+#include "moc_HistoryState.cpp"

@@ -161,3 +161,5 @@ void NotificationManager::handleNotificationClosed(uint id, uint)
 }
 
 } // namespace orv
+
+#include "moc_NotificationManager.cpp"

@@ -167,3 +167,5 @@ void PanelState::clearStoreNotice()
 }
 
 } // namespace orv
+
+#include "moc_PanelState.cpp"

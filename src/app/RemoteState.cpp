@@ -58,3 +58,5 @@ RemoteExplorerViewModel *RemoteState::makeExplorerModel(RemoteExplorerServices s
 }
 
 } // namespace orv
+
+#include "moc_RemoteState.cpp"

@@ -124,3 +124,5 @@ void SingleInstance::acceptConnections()
 }
 
 } // namespace orv
+
+#include "moc_SingleInstance.cpp"

@@ -186,3 +186,5 @@ void TabListState::forgetMarks(const QUuid &tabId)
 }
 
 } // namespace orv
+
+#include "moc_TabListState.cpp"

@@ -518,3 +518,5 @@ void UrlDispatcher::handleSharedItem(UrlActionTarget &target, const QString &id,
 }
 
 } // namespace orv
+
+#include "moc_UrlDispatcher.cpp"

@@ -24,3 +24,5 @@ std::optional<OrvWorkspace> WorkspaceState::activeWorkspace() const
 }
 
 } // namespace orv
+
+#include "moc_WorkspaceState.cpp"

@@ -84,3 +84,5 @@ int CoalescedSave::savesStarted() const
 }
 
 } // namespace orv
+
+#include "moc_CoalescedSave.cpp"

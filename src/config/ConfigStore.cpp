@@ -46,3 +46,5 @@ std::optional<SecretResult> ConfigStore::setSecretIfChanged(const SecretSetting 
 }
 
 } // namespace orv
+
+#include "moc_ConfigStore.cpp"

@@ -168,3 +168,5 @@ void FolderAutomationStore::clearHistory()
 }
 
 } // namespace orv
+
+#include "moc_FolderAutomationStore.cpp"

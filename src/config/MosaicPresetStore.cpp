@@ -93,3 +93,5 @@ Result<void> MosaicPresetStore::persist()
 }
 
 } // namespace orv
+
+#include "moc_MosaicPresetStore.cpp"

@@ -194,3 +194,5 @@ void OrvAuthorizedLocationStore::refreshResolutions()
 }
 
 } // namespace orv
+
+#include "moc_OrvAuthorizedLocationStore.cpp"

@@ -218,3 +218,5 @@ void OrvWorkspaceStore::updateContinuity(const QUuid &id, const OrvWorkspaceCont
 }
 
 } // namespace orv
+
+#include "moc_OrvWorkspaceStore.cpp"

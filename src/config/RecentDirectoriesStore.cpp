@@ -111,3 +111,5 @@ void RecentDirectoriesStore::persist()
 }
 
 } // namespace orv
+
+#include "moc_RecentDirectoriesStore.cpp"

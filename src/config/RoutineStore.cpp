@@ -132,3 +132,5 @@ void RoutineStore::restoreSeeds()
 }
 
 } // namespace orv
+
+#include "moc_RoutineStore.cpp"

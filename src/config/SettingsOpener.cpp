@@ -29,3 +29,5 @@ std::optional<SettingsPane> SettingsOpener::takePendingPane()
 }
 
 } // namespace orv
+
+#include "moc_SettingsOpener.cpp"

@@ -351,3 +351,5 @@ int ShelfStore::missingCount() const
 }
 
 } // namespace orv
+
+#include "moc_ShelfStore.cpp"

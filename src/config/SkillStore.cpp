@@ -156,3 +156,5 @@ Result<void> SkillStore::remove(const QUuid &id)
 }
 
 } // namespace orv
+
+#include "moc_SkillStore.cpp"

@@ -83,3 +83,5 @@ void StandardDefaults::assign(const QString &key, const QVariant &value)
 }
 
 } // namespace orv
+
+#include "moc_StandardDefaults.cpp"

@@ -236,3 +236,5 @@ void StoreWriter::reportWriteFailure(const QString &path, const QString &reason)
 }
 
 } // namespace orv
+
+#include "moc_StoreWriter.cpp"

@@ -144,3 +144,5 @@ void WorkspaceStore::remove(const QUuid &id)
 }
 
 } // namespace orv
+
+#include "moc_WorkspaceStore.cpp"

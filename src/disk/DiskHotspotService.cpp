@@ -393,3 +393,5 @@ void DiskHotspotService::emptyTrash(const DiskReclaimFinding &finding, std::func
 }
 
 } // namespace orv
+
+#include "moc_DiskHotspotService.cpp"

@@ -451,3 +451,5 @@ void DiskScanService::applyDelivery(int generation, const ScanDelivery &delivery
 }
 
 } // namespace orv
+
+#include "moc_DiskScanService.cpp"

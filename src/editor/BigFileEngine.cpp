@@ -1987,3 +1987,5 @@ void BigFileEngine::waitForSave()
 }
 
 } // namespace orv
+
+#include "moc_BigFileEngine.cpp"

@@ -25,3 +25,5 @@ QString EditorBuffer::byteSizeFormatted() const
 }
 
 } // namespace orv
+
+#include "moc_EditorBuffer.cpp"

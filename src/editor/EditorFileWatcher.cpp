@@ -156,3 +156,5 @@ void EditorFileWatcher::stop()
 }
 
 } // namespace orv
+
+#include "moc_EditorFileWatcher.cpp"

@@ -705,3 +705,5 @@ std::optional<FileStamp> SmallFileEngine::lastKnownStamp() const
 }
 
 } // namespace orv
+
+#include "moc_SmallFileEngine.cpp"

@@ -164,3 +164,5 @@ void FavoritesStore::save()
 }
 
 } // namespace orv
+
+#include "moc_FavoritesStore.cpp"

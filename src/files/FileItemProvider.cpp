@@ -898,3 +898,5 @@ FileItemProvider::ClipboardContentType FileItemProvider::detectClipboardContent(
 }
 
 } // namespace orv
+
+#include "moc_FileItemProvider.cpp"

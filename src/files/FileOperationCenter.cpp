@@ -718,3 +718,5 @@ void paste(const QString &folder, FileOperationCenter &center)
 } // namespace ExplorerFileOperations
 
 } // namespace orv
+
+#include "moc_FileOperationCenter.cpp"

@@ -351,3 +351,5 @@ QList<FileSearchEngine::FileSearchResult> FileSearchEngine::search(const QString
 }
 
 } // namespace orv
+
+#include "moc_FileSearchEngine.cpp"

@@ -161,3 +161,5 @@ QString FolderAutomationCenter::suggestionText(const FolderAutomation &rule, con
 }
 
 } // namespace orv
+
+#include "moc_FolderAutomationCenter.cpp"

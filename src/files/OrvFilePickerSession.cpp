@@ -207,3 +207,5 @@ std::expected<QStringList, FilePickerError> OrvFilePickerSession::confirmedPaths
 }
 
 } // namespace orv
+
+#include "moc_OrvFilePickerSession.cpp"

@@ -274,3 +274,5 @@ void ShelfOperationCoordinator::compressAndShare(const QStringList &paths, const
 }
 
 } // namespace orv
+
+#include "moc_ShelfOperationCoordinator.cpp"

@@ -217,3 +217,5 @@ void SidebarLocationsStore::eject(const Volume &volume)
 }
 
 } // namespace orv
+
+#include "moc_SidebarLocationsStore.cpp"

@@ -180,3 +180,5 @@ GitResult<QString> AgentReviewModel::defaultGit(const QStringList &arguments, co
 }
 
 } // namespace orv
+
+#include "moc_AgentReviewModel.cpp"

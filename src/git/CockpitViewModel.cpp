@@ -417,3 +417,5 @@ void CockpitViewModel::addPathFromDrop(const QString &path)
 }
 
 } // namespace orv
+
+#include "moc_CockpitViewModel.cpp"

@@ -234,3 +234,5 @@ void GitHistoryModel::closeDetailDiff()
 }
 
 } // namespace orv
+
+#include "moc_GitHistoryModel.cpp"

@@ -83,3 +83,5 @@ QString GitProgramNoticeStore::filePath() const
 }
 
 } // namespace orv
+
+#include "moc_GitProgramNoticeStore.cpp"

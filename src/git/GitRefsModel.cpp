@@ -349,3 +349,5 @@ void GitRefsModel::loadStashDetails(qint64 index, bool force, Done done)
 }
 
 } // namespace orv
+
+#include "moc_GitRefsModel.cpp"

@@ -307,3 +307,5 @@ void GitStagingModel::performCommitAndPush(Done done)
 }
 
 } // namespace orv
+
+#include "moc_GitStagingModel.cpp"

@@ -46,3 +46,5 @@ void GitUpkeepModel::runPerformanceAnalysis(Done done)
 }
 
 } // namespace orv
+
+#include "moc_GitUpkeepModel.cpp"

@@ -320,3 +320,5 @@ void GitViewModel::cancelPendingDestructive()
 }
 
 } // namespace orv
+
+#include "moc_GitViewModel.cpp"

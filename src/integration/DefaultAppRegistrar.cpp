@@ -308,3 +308,5 @@ void DefaultAppRegistrar::apply(const QList<QStringList> &groups, const QString 
 }
 
 } // namespace orv
+
+#include "moc_DefaultAppRegistrar.cpp"

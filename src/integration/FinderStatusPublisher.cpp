@@ -227,3 +227,5 @@ void FinderStatusPublisher::finishPass(const Outcome &outcome)
 }
 
 } // namespace orv
+
+#include "moc_FinderStatusPublisher.cpp"

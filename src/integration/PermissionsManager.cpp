@@ -253,3 +253,5 @@ void PermissionsManager::requestAllAutomatic(std::function<void()> done)
 }
 
 } // namespace orv
+
+#include "moc_PermissionsManager.cpp"

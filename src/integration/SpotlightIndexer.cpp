@@ -204,3 +204,5 @@ std::optional<QString> SpotlightIndexer::handleSpotlightActivity(const QString &
 }
 
 } // namespace orv
+
+#include "moc_SpotlightIndexer.cpp"

@@ -150,3 +150,5 @@ void UpdaterService::finish(const Outcome &outcome, bool interactive)
 }
 
 } // namespace orv
+
+#include "moc_UpdaterService.cpp"

@@ -300,3 +300,5 @@ void MCPClient::stop()
 }
 
 } // namespace orv
+
+#include "moc_MCPClient.cpp"

@@ -308,3 +308,5 @@ QList<MCPToolCall> MCPManager::expandChunkedCalls(const QList<MCPToolCall> &call
 }
 
 } // namespace orv
+
+#include "moc_MCPManager.cpp"

@@ -155,3 +155,5 @@ void FileAnalysisJobController::finished(quint64 job, const QString &path,
 }
 
 } // namespace orv
+
+#include "moc_FileAnalysisJobController.cpp"

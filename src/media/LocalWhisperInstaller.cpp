@@ -419,3 +419,5 @@ void LocalWhisperInstaller::install(quint64 generation, const CancellationToken 
 }
 
 } // namespace orv
+
+#include "moc_LocalWhisperInstaller.cpp"

@@ -439,3 +439,5 @@ void MediaRecorderController::cleanupTemp()
 }
 
 } // namespace orv
+
+#include "moc_MediaRecorderController.cpp"

@@ -117,3 +117,5 @@ void MicRecorder::takeSamples(const QByteArray &bytes)
 }
 
 } // namespace orv
+
+#include "moc_MicRecorder.cpp"

@@ -132,3 +132,5 @@ void ProcessRecorderPart::cancel(std::function<void()> done)
 }
 
 } // namespace orv
+
+#include "moc_ProcessRecorderPart.cpp"

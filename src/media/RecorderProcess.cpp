@@ -154,3 +154,5 @@ void RecorderProcess::readError()
 }
 
 } // namespace orv
+
+#include "moc_RecorderProcess.cpp"

@@ -196,3 +196,5 @@ void ScreenRecorder::takeProgress(const QByteArray &bytes)
 }
 
 } // namespace orv
+
+#include "moc_ScreenRecorder.cpp"

@@ -152,3 +152,5 @@ void SystemAudioRecorder::readSamples(const QByteArray &bytes)
 }
 
 } // namespace orv
+
+#include "moc_SystemAudioRecorder.cpp"

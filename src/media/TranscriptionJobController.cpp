@@ -194,3 +194,5 @@ void TranscriptionJobController::finished(quint64 job, const QString &path, cons
 }
 
 } // namespace orv
+
+#include "moc_TranscriptionJobController.cpp"

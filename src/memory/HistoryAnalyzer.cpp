@@ -189,3 +189,5 @@ void HistoryAnalyzer::scheduleAnalysis(int delayMs)
 }
 
 } // namespace orv
+
+#include "moc_HistoryAnalyzer.cpp"

@@ -282,3 +282,5 @@ void LearningStore::flush()
 }
 
 } // namespace orv
+
+#include "moc_LearningStore.cpp"

@@ -334,3 +334,5 @@ void MemoryStore::flush()
 }
 
 } // namespace orv
+
+#include "moc_MemoryStore.cpp"

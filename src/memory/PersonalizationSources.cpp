@@ -9,3 +9,5 @@ void SystemProfileSource::requestIfStale()
 }
 
 } // namespace orv
+
+#include "moc_PersonalizationSources.cpp"

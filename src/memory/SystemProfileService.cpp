@@ -528,3 +528,5 @@ std::optional<QString> SystemProfileService::versionLine(const QByteArray &stand
 }
 
 } // namespace orv
+
+#include "moc_SystemProfileService.cpp"

@@ -268,3 +268,5 @@ void PathProbe::store(const QString &path, const Facts &facts)
 }
 
 } // namespace orv
+
+#include "moc_PathProbe.cpp"

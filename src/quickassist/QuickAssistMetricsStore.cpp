@@ -188,3 +188,5 @@ void QuickAssistMetricsStore::reset()
 }
 
 } // namespace orv
+
+#include "moc_QuickAssistMetricsStore.cpp"

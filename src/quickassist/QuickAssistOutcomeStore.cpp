@@ -281,3 +281,5 @@ QString QuickAssistOutcomeStore::promptBlock(std::optional<QuickAssistAction> ac
 }
 
 } // namespace orv
+
+#include "moc_QuickAssistOutcomeStore.cpp"

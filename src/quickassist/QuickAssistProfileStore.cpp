@@ -375,3 +375,5 @@ QString QuickAssistProfileStore::promptBlock(const std::optional<QString> &bundl
 }
 
 } // namespace orv
+
+#include "moc_QuickAssistProfileStore.cpp"

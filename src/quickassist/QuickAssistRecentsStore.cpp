@@ -121,3 +121,5 @@ void QuickAssistRecentsStore::clear()
 }
 
 } // namespace orv
+
+#include "moc_QuickAssistRecentsStore.cpp"

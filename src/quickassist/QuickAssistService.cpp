@@ -110,3 +110,5 @@ void QuickAssistService::setNeedsAccessibilityRepair(bool needs)
 }
 
 } // namespace orv
+
+#include "moc_QuickAssistService.cpp"

@@ -150,3 +150,5 @@ void ScreenshotPortal::finish(Result result)
 }
 
 } // namespace orv
+
+#include "moc_ScreenshotPortal.cpp"

@@ -544,3 +544,5 @@ bool SelectionCapture::undo(const std::optional<QuickAssistSource> &source)
 }
 
 } // namespace orv
+
+#include "moc_SelectionCapture.cpp"

@@ -97,3 +97,5 @@ void InteractiveControlState::setLastActionDescription(const std::optional<QStri
 }
 
 } // namespace orv
+
+#include "moc_InteractiveControlState.cpp"

@@ -591,3 +591,5 @@ void PtySession::reportExit(int waitStatus)
 }
 
 } // namespace orv
+
+#include "moc_PtySession.cpp"

@@ -416,3 +416,5 @@ void TerminalBlockRecorder::setExternalAgentMonitor(std::unique_ptr<ExternalAgen
 }
 
 } // namespace orv
+
+#include "moc_TerminalBlockRecorder.cpp"

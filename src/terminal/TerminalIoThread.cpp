@@ -481,3 +481,5 @@ void TerminalIoThread::closeEcho()
 }
 
 } // namespace orv
+
+#include "moc_TerminalIoThread.cpp"

@@ -806,3 +806,5 @@ QByteArray TerminalScreen::encodeFocus(bool focused)
 }
 
 } // namespace orv
+
+#include "moc_TerminalScreen.cpp"

@@ -473,3 +473,5 @@ void TerminalSession::onShellExited(int status)
 }
 
 } // namespace orv
+
+#include "moc_TerminalSession.cpp"

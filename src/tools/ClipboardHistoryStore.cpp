@@ -382,3 +382,5 @@ void ClipboardHistoryStore::flush()
 }
 
 } // namespace orv
+
+#include "moc_ClipboardHistoryStore.cpp"

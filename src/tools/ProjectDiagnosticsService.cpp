@@ -419,3 +419,5 @@ QStringList ProjectDiagnosticsService::listeningPortsFrom(const CommandOutput &o
 }
 
 } // namespace orv
+
+#include "moc_ProjectDiagnosticsService.cpp"

@@ -142,3 +142,5 @@ void SnippetStore::flush()
 }
 
 } // namespace orv
+
+#include "moc_SnippetStore.cpp"

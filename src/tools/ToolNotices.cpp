@@ -6,3 +6,5 @@ bool orv::ToolNotices::editorListens() const
 {
     return isSignalConnected(QMetaMethod::fromSignal(&ToolNotices::openFileInEditorRequested));
 }
+
+#include "moc_ToolNotices.cpp"

@@ -477,3 +477,5 @@ void ExecutionLogStore::waitForFiles() const
 }
 
 } // namespace orv
+
+#include "moc_ExecutionLogStore.cpp"

@@ -147,3 +147,5 @@ Result<void> RollbackStore::restoreFromTrash(const QString &originalPath,
 }
 
 } // namespace orv
+
+#include "moc_RollbackStore.cpp"

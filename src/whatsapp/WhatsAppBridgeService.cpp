@@ -496,3 +496,5 @@ qint64 WhatsAppBridgeService::nextRequestId() const { return d->nextRequestId; }
 int WhatsAppBridgeService::pendingCount() const { return int(d->pending.size()); }
 
 } // namespace orv
+
+#include "moc_WhatsAppBridgeService.cpp"

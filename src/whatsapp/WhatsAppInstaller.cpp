@@ -492,3 +492,5 @@ void WhatsAppInstaller::cancel()
 }
 
 } // namespace orv
+
+#include "moc_WhatsAppInstaller.cpp"

@@ -376,3 +376,5 @@ void WhatsAppStore::handle(const WAEvent &event)
 }
 
 } // namespace orv
+
+#include "moc_WhatsAppStore.cpp"

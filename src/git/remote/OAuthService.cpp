@@ -314,3 +314,5 @@ RemoteResult<QString> OAuthService::validateAzureToken(const QString &organizati
 }
 
 } // namespace orv
+
+#include "moc_OAuthService.cpp"

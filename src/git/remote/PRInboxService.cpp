@@ -165,3 +165,5 @@ void PRInboxService::loadInbox(const QList<Repository> &projects, std::optional<
 }
 
 } // namespace orv
+
+#include "moc_PRInboxService.cpp"

@@ -278,3 +278,5 @@ void RemoteAccountsModel::importDetectedAccount(const DetectedGitAccount &detect
 }
 
 } // namespace orv
+
+#include "moc_RemoteAccountsModel.cpp"

@@ -165,3 +165,5 @@ void RemoteCloneModel::finishRun(const std::shared_ptr<CloneRun> &run)
 }
 
 } // namespace orv
+
+#include "moc_RemoteCloneModel.cpp"

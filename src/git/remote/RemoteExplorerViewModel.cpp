@@ -97,3 +97,5 @@ void RemoteExplorerViewModel::presentDeviceCode(const DeviceCodeResponse &code) 
 }
 
 } // namespace orv
+
+#include "moc_RemoteExplorerViewModel.cpp"

@@ -160,3 +160,5 @@ void RemoteRepoDetailModel::loadIssues()
 }
 
 } // namespace orv
+
+#include "moc_RemoteRepoDetailModel.cpp"

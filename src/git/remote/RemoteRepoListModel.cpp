@@ -279,3 +279,5 @@ void RemoteRepoListModel::detectTechsForCurrentRepos()
 }
 
 } // namespace orv
+
+#include "moc_RemoteRepoListModel.cpp"

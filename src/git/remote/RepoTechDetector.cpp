@@ -226,3 +226,5 @@ QSet<RepoTech> RepoTechDetector::techsFromPackageJSON(const QByteArray &text)
 }
 
 } // namespace orv
+
+#include "moc_RepoTechDetector.cpp"

@@ -343,3 +343,5 @@ QWidget *AgentPlanChecklistView::stepRow(const ExecutionStep &step, qsizetype in
 }
 
 } // namespace orv
+
+#include "moc_AgentPlanChecklistView.cpp"

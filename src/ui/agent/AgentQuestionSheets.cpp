@@ -101,3 +101,5 @@ void AgentQuestionSheets::closeToolSheet()
 }
 
 } // namespace orv
+
+#include "moc_AgentQuestionSheets.cpp"

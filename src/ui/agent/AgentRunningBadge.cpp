@@ -150,3 +150,5 @@ void AgentRunningBadge::tick()
 }
 
 } // namespace orv
+
+#include "moc_AgentRunningBadge.cpp"

@@ -189,3 +189,5 @@ QStringList AutonomySettingsView::pickFolders(FilePicking &files, const Autonomy
 }
 
 } // namespace orv
+
+#include "moc_AutonomySettingsView.cpp"

@@ -414,3 +414,5 @@ void ContextPackView::rebuildPreview()
 }
 
 } // namespace orv
+
+#include "moc_ContextPackView.cpp"

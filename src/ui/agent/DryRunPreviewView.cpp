@@ -212,3 +212,5 @@ void DryRunPreviewView::keyPressEvent(QKeyEvent *event)
 }
 
 } // namespace orv
+
+#include "moc_DryRunPreviewView.cpp"

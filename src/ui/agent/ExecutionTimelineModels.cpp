@@ -23,3 +23,5 @@ QVariant TimelineStepListModel::data(const QModelIndex &index, int role) const
 }
 
 } // namespace orv
+
+#include "moc_ExecutionTimelineModels.cpp"

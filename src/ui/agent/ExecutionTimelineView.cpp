@@ -697,3 +697,5 @@ bool ExecutionTimelineView::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace orv
+
+#include "moc_ExecutionTimelineView.cpp"

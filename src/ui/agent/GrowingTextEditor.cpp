@@ -102,3 +102,5 @@ void GrowingTextEditor::focusOutEvent(QFocusEvent *event)
 }
 
 } // namespace orv
+
+#include "moc_GrowingTextEditor.cpp"

@@ -917,3 +917,5 @@ void InlineResultsView::updateStep(int index)
 }
 
 } // namespace orv
+
+#include "moc_InlineResultsView.cpp"

@@ -729,3 +729,5 @@ std::unique_ptr<QMimeData> attachmentDragData(const FileAttachment &attachment)
 }
 
 } // namespace orv
+
+#include "moc_InputBarLogic.cpp"

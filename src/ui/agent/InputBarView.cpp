@@ -1227,3 +1227,5 @@ void InputBarView::paintEvent(QPaintEvent *)
 }
 
 } // namespace orv
+
+#include "moc_InputBarView.cpp"

@@ -408,3 +408,5 @@ void LearnedContextSettingsView::confirmDelete(const LearnedItem &item)
 }
 
 } // namespace orv
+
+#include "moc_LearnedContextSettingsView.cpp"

@@ -57,3 +57,5 @@ LearnedItemEditorView::LearnedItemEditorView(const LearnedItem &item, std::funct
 }
 
 } // namespace orv
+
+#include "moc_LearnedItemEditorView.cpp"

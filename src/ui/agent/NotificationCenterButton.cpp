@@ -186,3 +186,5 @@ void NotificationCenterButton::toggle()
 }
 
 } // namespace orv
+
+#include "moc_NotificationCenterButton.cpp"

@@ -151,3 +151,5 @@ void DebouncedConfigWriter::flush()
 }
 
 } // namespace orv
+
+#include "moc_PersonalizationLogic.cpp"

@@ -574,3 +574,5 @@ void PersonalizationSettingsView::rebuildInsights()
 }
 
 } // namespace orv
+
+#include "moc_PersonalizationSettingsView.cpp"

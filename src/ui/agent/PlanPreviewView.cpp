@@ -488,3 +488,5 @@ void PlanPreviewView::paintEvent(QPaintEvent *)
 }
 
 } // namespace orv
+
+#include "moc_PlanPreviewView.cpp"

@@ -250,3 +250,5 @@ void QueuedMessagesBar::paintEvent(QPaintEvent *)
 }
 
 } // namespace orv
+
+#include "moc_QueuedMessagesBar.cpp"

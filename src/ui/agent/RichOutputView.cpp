@@ -426,3 +426,5 @@ RichTableView::RichTableView(const RichTable &table, QWidget *parent) : RichCard
 }
 
 } // namespace orv
+
+#include "moc_RichOutputView.cpp"

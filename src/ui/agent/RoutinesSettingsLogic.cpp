@@ -128,3 +128,5 @@ void RoutinesSettingsLogic::remove()
 }
 
 } // namespace orv
+
+#include "moc_RoutinesSettingsLogic.cpp"

@@ -301,3 +301,5 @@ QWidget *RoutinesSettingsView::stepCard(const RoutineStep &step, QWidget *parent
 }
 
 } // namespace orv
+
+#include "moc_RoutinesSettingsView.cpp"

@@ -137,3 +137,5 @@ void SkillAutocompleteView::paintEvent(QPaintEvent *)
 }
 
 } // namespace orv
+
+#include "moc_SkillAutocompleteView.cpp"

@@ -179,3 +179,5 @@ void SkillEditorView::save()
 }
 
 } // namespace orv
+
+#include "moc_SkillEditorView.cpp"

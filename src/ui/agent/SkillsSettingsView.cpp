@@ -241,3 +241,5 @@ SkillEditorView *SkillsSettingsView::editor() const
 }
 
 } // namespace orv
+
+#include "moc_SkillsSettingsView.cpp"

@@ -188,3 +188,5 @@ void ToolInstallPromptView::paintEvent(QPaintEvent *)
 }
 
 } // namespace orv
+
+#include "moc_ToolInstallPromptView.cpp"

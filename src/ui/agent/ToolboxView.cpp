@@ -407,3 +407,5 @@ void ToolboxView::refresh()
 }
 
 } // namespace orv
+
+#include "moc_ToolboxView.cpp"

@@ -49,3 +49,5 @@ VerificationLevelsView::VerificationLevelsView(const QList<LeveledVerdict> &leve
 }
 
 } // namespace orv
+
+#include "moc_VerificationLevelsView.cpp"

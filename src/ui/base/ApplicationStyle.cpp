@@ -57,3 +57,5 @@ void ApplicationStyle::drawComplexControl(ComplexControl control, const QStyleOp
 }
 
 } // namespace orv
+
+#include "moc_ApplicationStyle.cpp"

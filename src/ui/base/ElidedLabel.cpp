@@ -158,3 +158,5 @@ void ElidedLabel::refit()
 }
 
 } // namespace orv
+
+#include "moc_ElidedLabel.cpp"

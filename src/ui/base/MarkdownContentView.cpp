@@ -239,3 +239,5 @@ QWidget *MarkdownContentView::tableEntry(const QStringList &headers, const QList
 }
 
 } // namespace orv
+
+#include "moc_MarkdownContentView.cpp"

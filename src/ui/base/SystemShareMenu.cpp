@@ -42,3 +42,5 @@ SystemShareMenu::SystemShareMenu(const QString &title, const QStringList &paths,
 }
 
 } // namespace orv
+
+#include "moc_SystemShareMenu.cpp"

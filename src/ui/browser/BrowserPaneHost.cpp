@@ -86,3 +86,5 @@ void BrowserPaneHost::dropPane()
 }
 
 } // namespace orv
+
+#include "moc_BrowserPaneHost.cpp"

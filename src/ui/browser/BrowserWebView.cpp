@@ -155,3 +155,5 @@ void BrowserWebView::notePageChange()
 }
 
 } // namespace orv
+
+#include "moc_BrowserWebView.cpp"

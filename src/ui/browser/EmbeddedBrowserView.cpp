@@ -207,3 +207,5 @@ void EmbeddedBrowserView::restyle()
 }
 
 } // namespace orv
+
+#include "moc_EmbeddedBrowserView.cpp"

@@ -114,3 +114,5 @@ void WebPreviewPanel::paintEvent(QPaintEvent *)
 }
 
 } // namespace orv
+
+#include "moc_WebPreviewPanel.cpp"

@@ -93,3 +93,5 @@ void CockpitAddSheet::store()
 }
 
 } // namespace orv
+
+#include "moc_CockpitAddSheet.cpp"

@@ -288,3 +288,5 @@ void CockpitRow::contextMenuEvent(QContextMenuEvent *event)
 }
 
 } // namespace orv
+
+#include "moc_CockpitRow.cpp"

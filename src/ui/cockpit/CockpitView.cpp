@@ -734,3 +734,5 @@ void CockpitView::dropEvent(QDropEvent *event)
 }
 
 } // namespace orv
+
+#include "moc_CockpitView.cpp"

@@ -403,3 +403,5 @@ void CrossRepoSearchView::openRepository(const QString &path)
 }
 
 } // namespace orv
+
+#include "moc_CrossRepoSearchView.cpp"

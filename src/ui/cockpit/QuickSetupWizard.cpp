@@ -631,3 +631,5 @@ void QuickSetupWizard::done(int result)
 }
 
 } // namespace orv
+
+#include "moc_QuickSetupWizard.cpp"

@@ -282,3 +282,5 @@ void QuickSetupWizardModel::cancel()
 }
 
 } // namespace orv
+
+#include "moc_QuickSetupWizardModel.cpp"

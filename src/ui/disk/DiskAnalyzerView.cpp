@@ -438,3 +438,5 @@ void DiskAnalyzerView::updateStateArea()
 }
 
 } // namespace orv
+
+#include "moc_DiskAnalyzerView.cpp"

@@ -55,3 +55,5 @@ void DiskBreadcrumbView::segmentClicked(const QString &path)
 }
 
 } // namespace orv
+
+#include "moc_DiskBreadcrumbView.cpp"

@@ -264,3 +264,5 @@ QWidget *makeDiskMainContent(DiskAnalyzerView &tab, QWidget *parent)
 }
 
 } // namespace orv
+
+#include "moc_DiskMainContent.cpp"

@@ -334,3 +334,5 @@ void DiskReclaimView::trashAllSafe()
 }
 
 } // namespace orv
+
+#include "moc_DiskReclaimView.cpp"

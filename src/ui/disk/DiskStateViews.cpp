@@ -234,3 +234,5 @@ void DiskStatusBanner::paintEvent(QPaintEvent *)
 }
 
 } // namespace orv
+
+#include "moc_DiskStateViews.cpp"

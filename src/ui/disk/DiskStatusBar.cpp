@@ -220,3 +220,5 @@ QString DiskStatusBar::focusedPathText() const
 }
 
 } // namespace orv
+
+#include "moc_DiskStatusBar.cpp"

@@ -358,3 +358,5 @@ void DiskSunburstView::contextMenuEvent(QContextMenuEvent *event)
 }
 
 } // namespace orv
+
+#include "moc_DiskSunburstView.cpp"

@@ -387,3 +387,5 @@ void DiskTableView::showMenu(int row, const QPoint &globalPosition)
 }
 
 } // namespace orv
+
+#include "moc_DiskTableView.cpp"

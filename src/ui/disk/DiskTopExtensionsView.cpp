@@ -173,3 +173,5 @@ void DiskTopExtensionsView::rebuild()
 }
 
 } // namespace orv
+
+#include "moc_DiskTopExtensionsView.cpp"

@@ -285,3 +285,5 @@ void DiskTopFilesView::rebuild()
 }
 
 } // namespace orv
+
+#include "moc_DiskTopFilesView.cpp"

@@ -370,3 +370,5 @@ void DiskTreemapView::contextMenuEvent(QContextMenuEvent *event)
 }
 
 } // namespace orv
+
+#include "moc_DiskTreemapView.cpp"

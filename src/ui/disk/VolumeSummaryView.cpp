@@ -212,3 +212,5 @@ double VolumeSummaryView::barFraction() const
 }
 
 } // namespace orv
+
+#include "moc_VolumeSummaryView.cpp"

@@ -338,3 +338,5 @@ void BigFileEditorView::editSelectedLine()
 }
 
 } // namespace orv
+
+#include "moc_BigFileEditorView.cpp"

@@ -101,3 +101,5 @@ void EditorColouring::highlightBlock(const QString &text)
 }
 
 } // namespace orv
+
+#include "moc_EditorColouring.cpp"

@@ -215,3 +215,5 @@ void EditorFindReplaceBar::focusFindField()
 }
 
 } // namespace orv
+
+#include "moc_EditorFindReplaceBar.cpp"

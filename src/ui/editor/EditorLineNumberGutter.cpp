@@ -65,3 +65,5 @@ void EditorLineNumberGutter::paintEvent(QPaintEvent *)
 }
 
 } // namespace orv
+
+#include "moc_EditorLineNumberGutter.cpp"

@@ -108,3 +108,5 @@ void EditorPreviewWebView::setContent(const EditorPreviewRenderer::Output &conte
 }
 
 } // namespace orv
+
+#include "moc_EditorPreviewWebView.cpp"

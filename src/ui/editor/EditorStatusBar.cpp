@@ -196,3 +196,5 @@ void EditorStatusBar::refresh()
 }
 
 } // namespace orv
+
+#include "moc_EditorStatusBar.cpp"

@@ -448,3 +448,5 @@ bool ImagePreviewView::event(QEvent *event)
 }
 
 } // namespace orv
+
+#include "moc_ImagePreviewView.cpp"

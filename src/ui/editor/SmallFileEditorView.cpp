@@ -310,3 +310,5 @@ void SmallFileEditorView::applyColouring()
 }
 
 } // namespace orv
+
+#include "moc_SmallFileEditorView.cpp"

@@ -549,3 +549,5 @@ void TextEditorTabController::handleExternalFileChange()
 }
 
 } // namespace orv
+
+#include "moc_TextEditorTabController.cpp"

@@ -421,3 +421,5 @@ QWidget *TextEditorTabView::cannotOpenScreen()
 }
 
 } // namespace orv
+
+#include "moc_TextEditorTabView.cpp"

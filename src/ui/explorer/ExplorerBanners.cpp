@@ -333,3 +333,5 @@ void ExplorerNoticeBanner::paintEvent(QPaintEvent *)
 }
 
 } // namespace orv
+
+#include "moc_ExplorerBanners.cpp"

@@ -459,3 +459,5 @@ void ExplorerColumnView::rebuild(bool scrollToLast)
 }
 
 } // namespace orv
+
+#include "moc_ExplorerColumnView.cpp"

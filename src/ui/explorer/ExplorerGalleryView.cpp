@@ -557,3 +557,5 @@ void ImageThumbnailView::paintEvent(QPaintEvent *)
 }
 
 } // namespace orv
+
+#include "moc_ExplorerGalleryView.cpp"

@@ -628,3 +628,5 @@ void ExplorerListView::dropEvent(QDropEvent *event)
 }
 
 } // namespace orv
+
+#include "moc_ExplorerListView.cpp"

@@ -326,3 +326,5 @@ void ExplorerSearchStatusView::refresh()
 }
 
 } // namespace orv
+
+#include "moc_ExplorerSearchViews.cpp"

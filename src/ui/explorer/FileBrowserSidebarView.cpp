@@ -1105,3 +1105,5 @@ void FileBrowserSidebarView::cancelFavoriteRename()
 }
 
 } // namespace orv
+
+#include "moc_FileBrowserSidebarView.cpp"

@@ -280,3 +280,5 @@ void FileCompareView::showDiff()
 }
 
 } // namespace orv
+
+#include "moc_FileCompareView.cpp"

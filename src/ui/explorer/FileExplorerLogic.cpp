@@ -1184,3 +1184,5 @@ bool FileExplorerLogic::isAgentHighlighted(const FileItem &item) const
 }
 
 } // namespace orv
+
+#include "moc_FileExplorerLogic.cpp"

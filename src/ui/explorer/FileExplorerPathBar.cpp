@@ -443,3 +443,5 @@ void FileExplorerPathBar::placePopup()
 }
 
 } // namespace orv
+
+#include "moc_FileExplorerPathBar.cpp"

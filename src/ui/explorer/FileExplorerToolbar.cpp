@@ -286,3 +286,5 @@ void FileExplorerToolbar::paintEvent(QPaintEvent *)
 }
 
 } // namespace orv
+
+#include "moc_FileExplorerToolbar.cpp"

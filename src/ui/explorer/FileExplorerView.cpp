@@ -621,3 +621,5 @@ void FileExplorerView::keyPressEvent(QKeyEvent *event)
 }
 
 } // namespace orv
+
+#include "moc_FileExplorerView.cpp"

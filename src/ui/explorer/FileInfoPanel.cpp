@@ -288,3 +288,5 @@ void FileInfoPanel::rebuild()
 }
 
 } // namespace orv
+
+#include "moc_FileInfoPanel.cpp"

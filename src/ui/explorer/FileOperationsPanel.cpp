@@ -250,3 +250,5 @@ void FileOperationsPanel::paintEvent(QPaintEvent *)
 }
 
 } // namespace orv
+
+#include "moc_FileOperationsPanel.cpp"

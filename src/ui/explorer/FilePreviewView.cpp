@@ -175,3 +175,5 @@ FilePreviewView::Rendered FilePreviewView::render(const QString &path, const QSt
 }
 
 } // namespace orv
+
+#include "moc_FilePreviewView.cpp"

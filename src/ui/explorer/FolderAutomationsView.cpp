@@ -403,3 +403,5 @@ void FolderAutomationsView::open(const QString &path)
 }
 
 } // namespace orv
+
+#include "moc_FolderAutomationsView.cpp"

@@ -187,3 +187,5 @@ void QuickLookPanel::resizeEvent(QResizeEvent *event)
 }
 
 } // namespace orv
+
+#include "moc_QuickLookPanel.cpp"

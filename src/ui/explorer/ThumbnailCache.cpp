@@ -151,3 +151,5 @@ std::optional<QImage> ThumbnailCache::requestThumbnail(const QString &path, int 
 }
 
 } // namespace orv
+
+#include "moc_ThumbnailCache.cpp"

@@ -187,3 +187,5 @@ bool AgentReviewView::showsChooseFile() const
 }
 
 } // namespace orv
+
+#include "moc_AgentReviewView.cpp"

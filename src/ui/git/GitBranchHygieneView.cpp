@@ -440,3 +440,5 @@ void GitBranchHygieneView::deleteNext(QStringList remaining, Summary summary, Se
 }
 
 } // namespace orv
+
+#include "moc_GitBranchHygieneView.cpp"

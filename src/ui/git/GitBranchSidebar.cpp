@@ -538,3 +538,5 @@ void GitBranchSidebar::showStashDetail(qint64 index)
 }
 
 } // namespace orv
+
+#include "moc_GitBranchSidebar.cpp"

@@ -393,3 +393,5 @@ QString GitCommitDetailView::diffStatsText() const
 }
 
 } // namespace orv
+
+#include "moc_GitCommitDetailView.cpp"

@@ -390,3 +390,5 @@ void GitCommitGraphView::contextMenuEvent(QContextMenuEvent *event)
 }
 
 } // namespace orv
+
+#include "moc_GitCommitGraphView.cpp"

@@ -105,3 +105,5 @@ void GitDestructiveConfirmSheet::reject()
 }
 
 } // namespace orv
+
+#include "moc_GitDestructiveConfirmSheet.cpp"

@@ -87,3 +87,5 @@ bool GitDiffView::showsNoDifference() const
 }
 
 } // namespace orv
+
+#include "moc_GitDiffView.cpp"

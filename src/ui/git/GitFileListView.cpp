@@ -309,3 +309,5 @@ void GitFileListView::contextMenuEvent(QContextMenuEvent *event)
 }
 
 } // namespace orv
+
+#include "moc_GitFileListView.cpp"

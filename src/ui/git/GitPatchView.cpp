@@ -231,3 +231,5 @@ void GitPatchView::contextMenuEvent(QContextMenuEvent *event)
 }
 
 } // namespace orv
+
+#include "moc_GitPatchView.cpp"

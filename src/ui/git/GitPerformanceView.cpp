@@ -303,3 +303,5 @@ bool GitPerformanceView::showsRemeasuring() const
 }
 
 } // namespace orv
+
+#include "moc_GitPerformanceView.cpp"

@@ -66,3 +66,5 @@ void GitResizeHandle::mouseReleaseEvent(QMouseEvent *)
 }
 
 } // namespace orv
+
+#include "moc_GitResizeHandle.cpp"

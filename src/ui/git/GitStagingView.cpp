@@ -554,3 +554,5 @@ void GitStagingView::refreshDiffSheet()
 }
 
 } // namespace orv
+
+#include "moc_GitStagingView.cpp"

@@ -254,3 +254,5 @@ void GitStashDetailView::reloadDetails()
 }
 
 } // namespace orv
+
+#include "moc_GitStashDetailView.cpp"

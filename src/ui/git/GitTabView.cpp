@@ -566,3 +566,5 @@ void GitTabView::refreshAlert()
 }
 
 } // namespace orv
+
+#include "moc_GitTabView.cpp"

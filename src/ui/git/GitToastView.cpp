@@ -132,3 +132,5 @@ void GitToastView::mouseReleaseEvent(QMouseEvent *event)
 }
 
 } // namespace orv
+
+#include "moc_GitToastView.cpp"

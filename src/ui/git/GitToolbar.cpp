@@ -303,3 +303,5 @@ void GitToolbar::rebuildMenus()
 }
 
 } // namespace orv
+
+#include "moc_GitToolbar.cpp"

@@ -177,3 +177,5 @@ void Pill::mouseDoubleClickEvent(QMouseEvent *event)
 }
 
 } // namespace orv::GitWidgets
+
+#include "moc_GitWidgets.cpp"

@@ -143,3 +143,5 @@ void NewTagPopover::commit()
 }
 
 } // namespace orv
+
+#include "moc_NewTagPopover.cpp"

@@ -203,3 +203,5 @@ void HistoryDetailView::setCopiedAll(bool copied)
 }
 
 } // namespace orv
+
+#include "moc_HistoryDetailView.cpp"

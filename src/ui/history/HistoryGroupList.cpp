@@ -59,3 +59,5 @@ void HistoryGroupList::setFooter(QWidget *footer)
 }
 
 } // namespace orv
+
+#include "moc_HistoryGroupList.cpp"

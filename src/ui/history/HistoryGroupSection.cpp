@@ -219,3 +219,5 @@ void HistoryGroupSection::setCopiedAll(bool copied)
 }
 
 } // namespace orv
+
+#include "moc_HistoryGroupSection.cpp"

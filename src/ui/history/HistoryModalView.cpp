@@ -127,3 +127,5 @@ void HistoryModalView::refresh()
 }
 
 } // namespace orv
+
+#include "moc_HistoryModalView.cpp"

@@ -245,3 +245,5 @@ bool HistoryPanelView::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace orv
+
+#include "moc_HistoryPanelView.cpp"

@@ -227,3 +227,5 @@ void HistoryRowView::paintEvent(QPaintEvent *)
 }
 
 } // namespace orv
+
+#include "moc_HistoryRowView.cpp"

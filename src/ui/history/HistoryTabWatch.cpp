@@ -36,3 +36,5 @@ void HistoryTabWatch::check(const QUuid &id)
 }
 
 } // namespace orv
+
+#include "moc_HistoryTabWatch.cpp"

@@ -91,3 +91,5 @@ void HistoryCopy::flash(QObject *context, int ms, const std::function<void(bool)
 }
 
 } // namespace orv
+
+#include "moc_HistoryWidgets.cpp"

@@ -144,3 +144,5 @@ void StepDetailCard::paintEvent(QPaintEvent *)
 }
 
 } // namespace orv
+
+#include "moc_StepDetailCard.cpp"

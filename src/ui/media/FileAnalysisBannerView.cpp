@@ -69,3 +69,5 @@ void FileAnalysisBannerView::refresh()
 }
 
 } // namespace orv
+
+#include "moc_FileAnalysisBannerView.cpp"

@@ -209,3 +209,5 @@ void FileAnalysisSettingsView::refreshModel()
 }
 
 } // namespace orv
+
+#include "moc_FileAnalysisSettingsView.cpp"

@@ -196,3 +196,5 @@ void MediaBannerCard::paintEvent(QPaintEvent *)
 }
 
 } // namespace orv
+
+#include "moc_MediaBannerCard.cpp"

@@ -60,3 +60,5 @@ void MediaBannerStack::place()
 }
 
 } // namespace orv
+
+#include "moc_MediaBannerStack.cpp"

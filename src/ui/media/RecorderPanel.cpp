@@ -699,3 +699,5 @@ void RecorderPanel::chooseFolder()
 }
 
 } // namespace orv
+
+#include "moc_RecorderPanel.cpp"

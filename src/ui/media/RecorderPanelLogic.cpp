@@ -441,3 +441,5 @@ void RecorderPanelLogic::revealShownFile()
 }
 
 } // namespace orv
+
+#include "moc_RecorderPanelLogic.cpp"

@@ -87,3 +87,5 @@ void TranscriptionBannerView::refresh()
 }
 
 } // namespace orv
+
+#include "moc_TranscriptionBannerView.cpp"

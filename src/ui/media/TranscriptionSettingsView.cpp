@@ -214,3 +214,5 @@ void TranscriptionSettingsView::refreshRuntime()
 }
 
 } // namespace orv
+
+#include "moc_TranscriptionSettingsView.cpp"

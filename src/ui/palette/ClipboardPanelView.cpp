@@ -510,3 +510,5 @@ void ClipboardPanelView::showRowMenu(const QPoint &globalPos, const ClipboardEnt
 }
 
 } // namespace orv
+
+#include "moc_ClipboardPanelView.cpp"

@@ -240,3 +240,5 @@ void CommandPaletteLogic::startLookup()
 }
 
 } // namespace orv
+
+#include "moc_CommandPaletteLogic.cpp"

@@ -353,3 +353,5 @@ void CommandPaletteView::updateSelection()
 }
 
 } // namespace orv
+
+#include "moc_CommandPaletteView.cpp"

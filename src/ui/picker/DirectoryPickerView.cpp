@@ -261,3 +261,5 @@ void DirectoryPickerView::chooseWithPicker()
 }
 
 } // namespace orv
+
+#include "moc_DirectoryPickerView.cpp"

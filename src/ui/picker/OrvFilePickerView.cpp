@@ -780,3 +780,5 @@ void OrvFilePickerView::useSystemPanel()
 }
 
 } // namespace orv
+
+#include "moc_OrvFilePickerView.cpp"

@@ -51,3 +51,5 @@ void QuickAssistBoundedImage::mouseReleaseEvent(QMouseEvent *event)
 }
 
 } // namespace orv
+
+#include "moc_QuickAssistBoundedImage.cpp"

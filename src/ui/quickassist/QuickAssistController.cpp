@@ -218,3 +218,5 @@ void QuickAssistController::pickRegion(std::function<void(std::optional<QImage>,
 }
 
 } // namespace orv
+
+#include "moc_QuickAssistController.cpp"

@@ -55,3 +55,5 @@ void QuickAssistPanel::resizeEvent(QResizeEvent *event)
 }
 
 } // namespace orv
+
+#include "moc_QuickAssistPanel.cpp"

@@ -115,3 +115,5 @@ void QuickAssistRegionOverlay::finish(std::optional<QImage> region)
 }
 
 } // namespace orv
+
+#include "moc_QuickAssistRegionOverlay.cpp"

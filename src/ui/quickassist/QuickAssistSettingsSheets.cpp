@@ -194,3 +194,5 @@ void QuickAssistAppProfileEditor::refresh()
 }
 
 } // namespace orv
+
+#include "moc_QuickAssistSettingsSheets.cpp"

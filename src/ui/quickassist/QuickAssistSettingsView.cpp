@@ -1066,3 +1066,5 @@ void QuickAssistSettingsView::confirmClearOutcomes()
 }
 
 } // namespace orv
+
+#include "moc_QuickAssistSettingsView.cpp"

@@ -76,3 +76,5 @@ void QuickAssistTextBlock::fit()
 }
 
 } // namespace orv
+
+#include "moc_QuickAssistTextBlock.cpp"

@@ -1524,3 +1524,5 @@ void QuickAssistView::placeLayers()
 }
 
 } // namespace orv
+
+#include "moc_QuickAssistView.cpp"

@@ -574,3 +574,5 @@ void AddAccountSheet::refreshHint()
 }
 
 } // namespace orv
+
+#include "moc_AddAccountSheet.cpp"

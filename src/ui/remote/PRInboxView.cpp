@@ -500,3 +500,5 @@ void PRInboxView::refreshFooter()
 }
 
 } // namespace orv
+
+#include "moc_PRInboxView.cpp"

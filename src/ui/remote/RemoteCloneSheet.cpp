@@ -310,3 +310,5 @@ void RemoteCloneSheet::refresh()
 }
 
 } // namespace orv
+
+#include "moc_RemoteCloneSheet.cpp"

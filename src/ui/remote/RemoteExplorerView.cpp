@@ -907,3 +907,5 @@ void RemoteExplorerView::refreshSheets()
 }
 
 } // namespace orv
+
+#include "moc_RemoteExplorerView.cpp"

@@ -518,3 +518,5 @@ void RemoteRepoDetailView::refreshLists()
 }
 
 } // namespace orv
+
+#include "moc_RemoteRepoDetailView.cpp"

@@ -408,3 +408,5 @@ void RemoteRepoListView::paintRow(QPainter &painter, int row, const QRect &rect)
 }
 
 } // namespace orv
+
+#include "moc_RemoteRepoRow.cpp"

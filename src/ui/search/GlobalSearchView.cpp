@@ -613,3 +613,5 @@ void GlobalSearchView::mousePressEvent(QMouseEvent *event)
 }
 
 } // namespace orv
+
+#include "moc_GlobalSearchView.cpp"

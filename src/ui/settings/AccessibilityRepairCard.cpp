@@ -80,3 +80,5 @@ void AccessibilityRepairCard::alreadyAuthorized()
 }
 
 } // namespace orv
+
+#include "moc_AccessibilityRepairCard.cpp"

@@ -79,3 +79,5 @@ void CLIToolSection::run(bool install)
 }
 
 } // namespace orv
+
+#include "moc_CLIToolSection.cpp"

@@ -212,3 +212,5 @@ void ClipboardSettingsView::rebuildExcluded()
 }
 
 } // namespace orv
+
+#include "moc_ClipboardSettingsView.cpp"

@@ -108,3 +108,5 @@ void DefaultAppSettings::rebuild()
 }
 
 } // namespace orv
+
+#include "moc_DefaultAppSettings.cpp"

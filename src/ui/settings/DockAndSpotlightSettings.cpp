@@ -90,3 +90,5 @@ DockAndSpotlightSettings::DockAndSpotlightSettings(ConfigStore &config, DockPres
 }
 
 } // namespace orv
+
+#include "moc_DockAndSpotlightSettings.cpp"

@@ -207,3 +207,5 @@ void FinderIntegrationSettings::updateView()
 }
 
 } // namespace orv
+
+#include "moc_FinderIntegrationSettings.cpp"

@@ -99,3 +99,5 @@ void FlowLayout::setGeometry(const QRect &rect)
 }
 
 } // namespace orv
+
+#include "moc_FlowLayout.cpp"

@@ -254,3 +254,5 @@ void MCPImportSheet::performImport()
 }
 
 } // namespace orv
+
+#include "moc_MCPImportSheet.cpp"

@@ -114,3 +114,5 @@ void MCPServerFormView::save()
 }
 
 } // namespace orv
+
+#include "moc_MCPServerFormView.cpp"

@@ -344,3 +344,5 @@ void MCPSettingsView::openImport(MCPImportSource source)
 }
 
 } // namespace orv
+
+#include "moc_MCPSettingsView.cpp"

@@ -433,3 +433,5 @@ QWidget *OllamaSetupView::stepSection()
 }
 
 } // namespace orv
+
+#include "moc_OllamaSetupView.cpp"

@@ -224,3 +224,5 @@ void PermissionsPaneView::rebuild()
 }
 
 } // namespace orv
+
+#include "moc_PermissionViews.cpp"

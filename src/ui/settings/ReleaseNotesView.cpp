@@ -210,3 +210,5 @@ void ReleaseNotesView::rebuildDetail()
 }
 
 } // namespace orv
+
+#include "moc_ReleaseNotesView.cpp"

@@ -194,3 +194,5 @@ void HotKeyBadge::paintEvent(QPaintEvent *event)
 }
 
 } // namespace orv
+
+#include "moc_SettingsSection.cpp"

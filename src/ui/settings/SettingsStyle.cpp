@@ -195,3 +195,5 @@ QString shortDate(const QDateTime &date, const QDateTime &now)
 }
 
 } // namespace orv::SettingsStyle
+
+#include "moc_SettingsStyle.cpp"

@@ -280,3 +280,5 @@ bool SettingsView::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace orv
+
+#include "moc_SettingsView.cpp"

@@ -168,3 +168,5 @@ void ShortcutRecorderView::hideEvent(QHideEvent *event)
 }
 
 } // namespace orv
+
+#include "moc_ShortcutRecorderView.cpp"

@@ -284,3 +284,5 @@ QWidget *ShortcutsGuideView::featureSection(const Section &section)
 }
 
 } // namespace orv
+
+#include "moc_ShortcutsGuideView.cpp"

@@ -37,3 +37,5 @@ ShortcutsSettingsView::ShortcutsSettingsView(ConfigStore &config, HotKeyManager 
 }
 
 } // namespace orv
+
+#include "moc_ShortcutsSettingsView.cpp"

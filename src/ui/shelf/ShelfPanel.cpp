@@ -625,3 +625,5 @@ void ShelfPanel::paintEvent(QPaintEvent *event)
 }
 
 } // namespace orv
+
+#include "moc_ShelfPanel.cpp"

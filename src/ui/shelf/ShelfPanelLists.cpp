@@ -322,3 +322,5 @@ QMenu *ShelfCollectionsListView::contextMenuFor(int row)
 }
 
 } // namespace orv
+
+#include "moc_ShelfPanelLists.cpp"

@@ -147,3 +147,5 @@ void ShelfRenameSheet::apply()
 }
 
 } // namespace orv
+
+#include "moc_ShelfRenameSheet.cpp"

@@ -520,3 +520,5 @@ void AppDelegate::startAgentRequest(const QString &text)
 }
 
 } // namespace orv
+
+#include "moc_AppDelegate.cpp"

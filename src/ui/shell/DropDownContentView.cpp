@@ -216,3 +216,5 @@ void DropDownContentView::onDryRunFlagChanged()
 }
 
 } // namespace orv
+
+#include "moc_DropDownContentView.cpp"

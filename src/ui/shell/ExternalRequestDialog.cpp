@@ -111,3 +111,5 @@ ExternalRequestDialog *ExternalRequestDialog::ask(const ExternalRequest &request
 }
 
 } // namespace orv
+
+#include "moc_ExternalRequestDialog.cpp"

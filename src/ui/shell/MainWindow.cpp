@@ -161,3 +161,5 @@ void MainWindow::closeEvent(QCloseEvent *event)
 }
 
 } // namespace orv
+
+#include "moc_MainWindow.cpp"

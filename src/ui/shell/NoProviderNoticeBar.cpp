@@ -309,3 +309,5 @@ void NoProviderNoticeBar::paintEvent(QPaintEvent *)
 }
 
 } // namespace orv
+
+#include "moc_NoProviderNoticeBar.cpp"

@@ -82,3 +82,5 @@ void NoticeBanner::paintEvent(QPaintEvent *)
 }
 
 } // namespace orv
+
+#include "moc_NoticeBanner.cpp"

@@ -305,3 +305,5 @@ void OrvOperatorApp::handleHandOff(const QByteArray &message)
 }
 
 } // namespace orv
+
+#include "moc_OrvOperatorApp.cpp"

@@ -265,3 +265,5 @@ void PermissionsView::finish()
 }
 
 } // namespace orv
+
+#include "moc_PermissionsView.cpp"

@@ -336,3 +336,5 @@ QString ProjectOpsPanel::markdown(const ProjectDiagnostics &diagnostics)
 }
 
 } // namespace orv
+
+#include "moc_ProjectOpsPanel.cpp"

@@ -1199,3 +1199,5 @@ void RootView::placeContinuityCard()
 }
 
 } // namespace orv
+
+#include "moc_RootView.cpp"

@@ -172,3 +172,5 @@ void RootViewSplitArea::dragMoved(double translation)
 }
 
 } // namespace orv
+
+#include "moc_RootViewSplitArea.cpp"

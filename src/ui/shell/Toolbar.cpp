@@ -95,3 +95,5 @@ QAction *Toolbar::addSymbolAction(const QString &objectName, const QString &symb
 }
 
 } // namespace orv
+
+#include "moc_Toolbar.cpp"

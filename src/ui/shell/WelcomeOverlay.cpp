@@ -293,3 +293,5 @@ void WelcomeOverlay::wheelEvent(QWheelEvent *event)
 }
 
 } // namespace orv
+
+#include "moc_WelcomeOverlay.cpp"

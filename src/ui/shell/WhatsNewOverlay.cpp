@@ -139,3 +139,5 @@ void WhatsNewOverlay::hideEvent(QHideEvent *event)
 }
 
 } // namespace orv
+
+#include "moc_WhatsNewOverlay.cpp"

@@ -69,3 +69,5 @@ void MosaicDivider::mouseReleaseEvent(QMouseEvent *event)
 }
 
 } // namespace orv
+
+#include "moc_MosaicDivider.cpp"

@@ -299,3 +299,5 @@ bool MosaicPaneView::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace orv
+
+#include "moc_MosaicPaneView.cpp"

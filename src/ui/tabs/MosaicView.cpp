@@ -165,3 +165,5 @@ void MosaicView::resizeEvent(QResizeEvent *event)
 }
 
 } // namespace orv
+
+#include "moc_MosaicView.cpp"

@@ -72,3 +72,5 @@ void SavePresetDialog::showSaveError(const QString &message)
 }
 
 } // namespace orv
+
+#include "moc_SavePresetDialog.cpp"

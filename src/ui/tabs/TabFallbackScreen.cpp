@@ -91,3 +91,5 @@ QString TabFallbackScreen::title() const
 }
 
 } // namespace orv
+
+#include "moc_TabFallbackScreen.cpp"

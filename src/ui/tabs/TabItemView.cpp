@@ -190,3 +190,5 @@ void TabItemView::changeEvent(QEvent *event)
 }
 
 } // namespace orv
+
+#include "moc_TabItemView.cpp"

@@ -121,3 +121,5 @@ TabContent TerminalContainerView::makeContent(const ContainerContent &content)
 }
 
 } // namespace orv
+
+#include "moc_TerminalContainerView.cpp"

@@ -114,3 +114,5 @@ void TerminalPaneView::applyBlocksPanelSetting()
 }
 
 } // namespace orv
+
+#include "moc_TerminalPaneView.cpp"

@@ -104,3 +104,5 @@ QStringList TerminalPathBar::segmentTitles() const
 }
 
 } // namespace orv
+
+#include "moc_TerminalPathBar.cpp"

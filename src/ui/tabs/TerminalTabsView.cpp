@@ -448,3 +448,5 @@ bool TerminalTabsView::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace orv
+
+#include "moc_TerminalTabsView.cpp"

@@ -30,3 +30,5 @@ void CoalescingTimer::fire()
 }
 
 } // namespace orv
+
+#include "moc_CoalescingTimer.cpp"

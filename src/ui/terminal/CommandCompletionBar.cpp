@@ -308,3 +308,5 @@ void CommandCompletionBar::rebuild()
 }
 
 } // namespace orv
+
+#include "moc_CommandCompletionBar.cpp"

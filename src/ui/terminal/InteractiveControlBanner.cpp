@@ -285,3 +285,5 @@ void InteractiveControlBanner::refresh()
 }
 
 } // namespace orv
+
+#include "moc_InteractiveControlBanner.cpp"

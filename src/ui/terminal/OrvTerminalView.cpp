@@ -1101,3 +1101,5 @@ void OrvTerminalView::wheelEvent(QWheelEvent *event)
 }
 
 } // namespace orv
+
+#include "moc_OrvTerminalView.cpp"

@@ -181,3 +181,5 @@ void SudoPromptView::refreshSavedRow()
 }
 
 } // namespace orv
+
+#include "moc_SudoPromptView.cpp"

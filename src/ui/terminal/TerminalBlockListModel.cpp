@@ -65,3 +65,5 @@ void TerminalBlockListModel::refresh()
 }
 
 } // namespace orv
+
+#include "moc_TerminalBlockListModel.cpp"

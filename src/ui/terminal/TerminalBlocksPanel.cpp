@@ -873,3 +873,5 @@ void TerminalBlocksPanel::tickSpinners()
 }
 
 } // namespace orv
+
+#include "moc_TerminalBlocksPanel.cpp"

@@ -83,3 +83,5 @@ void TerminalViewHost::startWhenSized()
 }
 
 } // namespace orv
+
+#include "moc_TerminalViewHost.cpp"

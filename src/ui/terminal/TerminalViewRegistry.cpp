@@ -68,3 +68,5 @@ qsizetype TerminalViewRegistry::viewCount() const
 }
 
 } // namespace orv
+
+#include "moc_TerminalViewRegistry.cpp"

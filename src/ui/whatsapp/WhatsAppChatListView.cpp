@@ -375,3 +375,5 @@ void WhatsAppChatListView::refreshHighlight()
 }
 
 } // namespace orv
+
+#include "moc_WhatsAppChatListView.cpp"

@@ -520,3 +520,5 @@ void WhatsAppChatView::flushMessages()
 }
 
 } // namespace orv
+
+#include "moc_WhatsAppChatView.cpp"

@@ -148,3 +148,5 @@ void WhatsAppQRCodeView::paintEvent(QPaintEvent *)
 }
 
 } // namespace orv
+
+#include "moc_WhatsAppQRCodeView.cpp"

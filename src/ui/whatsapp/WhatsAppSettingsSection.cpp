@@ -510,3 +510,5 @@ QDialog *WhatsAppSettingsSection::addSheet() const
 }
 
 } // namespace orv
+
+#include "moc_WhatsAppSettingsSection.cpp"

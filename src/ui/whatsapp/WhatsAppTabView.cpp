@@ -576,3 +576,5 @@ QWidget *WhatsAppTabView::makeScreen(int screenValue)
 }
 
 } // namespace orv
+
+#include "moc_WhatsAppTabView.cpp"

@@ -206,3 +206,5 @@ void WorkspaceContinuityCard::redraw(bool askForChecks)
 }
 
 } // namespace orv
+
+#include "moc_WorkspaceContinuityCard.cpp"

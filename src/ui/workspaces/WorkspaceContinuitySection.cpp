@@ -50,3 +50,5 @@ ContinuityTexts WorkspaceContinuitySection::texts() const
 }
 
 } // namespace orv
+
+#include "moc_WorkspaceContinuitySection.cpp"

@@ -164,3 +164,5 @@ void WorkspaceDetailView::redrawTabs(bool askForChecks)
 }
 
 } // namespace orv
+
+#include "moc_WorkspaceDetailView.cpp"

@@ -90,3 +90,5 @@ ContinuityTexts ContinuityNoteFields::texts() const
 }
 
 } // namespace orv
+
+#include "moc_WorkspaceNoteField.cpp"

@@ -308,3 +308,5 @@ void WorkspacePanelView::redrawDetail()
 }
 
 } // namespace orv
+
+#include "moc_WorkspacePanelView.cpp"

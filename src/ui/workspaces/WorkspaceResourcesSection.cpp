@@ -183,3 +183,5 @@ void WorkspaceResourcesSection::applyRow(RowWidgets &widgets, const WorkspaceRes
 }
 
 } // namespace orv
+
+#include "moc_WorkspaceResourcesSection.cpp"
