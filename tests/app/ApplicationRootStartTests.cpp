@@ -11,10 +11,15 @@
 #include "app/AgentSessions.h"
 #include "app/AppState.h"
 #include "app/ApplicationRoot.h"
+#include "app/DockPresenter.h"
 #include "config/ConfigStore.h"
+#include "config/OrvWorkspaceStore.h"
+#include "config/RecentDirectoriesStore.h"
+#include "config/SharedDefaults.h"
 #include "platform/Optional.h"
 #include "ui/editor/SmallFileEditorView.h"
 #include "ui/shell/ApplicationTabKinds.h"
+#include "utils/SessionLogger.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

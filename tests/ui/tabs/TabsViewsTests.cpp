@@ -1,5 +1,6 @@
 // The tab strip, the tab content container and the mosaic views on screen (offscreen),
 // over a real application state in a temporary base folder.
+#include "agent/TabKindRegistry.h"
 #include "app/AreaServices.h"
 #include "app/TabListState.h"
 #include "config/MosaicPresetStore.h"
