@@ -2,6 +2,8 @@
 // Peers of the recorder tests: media made by ffmpeg, facts read back by ffprobe, a
 // private sound server (PulseAudio with a null output and a virtual microphone) and a
 // private X server. Each says when it cannot run, so that a test skips cleanly.
+#include "support/VirtualDisplay.h"
+
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -162,44 +164,29 @@ private:
     bool m_ready = false;
 };
 
-// A private X server of the offscreen platform's screen size (800 × 800).
+// A private X server of the offscreen platform's screen size (800 × 800), made this
+// process's display while it lives.
 class PrivateXServer {
 public:
     PrivateXServer()
     {
-        if (!hasProgram("Xvfb"))
+        if (m_display.name().isEmpty())
             return;
-        // -noreset: no reset, which would drop a client connecting as the last one leaves.
-        m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
-                                               QStringLiteral("-nolisten"),
-                                               QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                               QStringLiteral("800x800x24")});
-        if (!m_server.waitForStarted(5000))
-            return;
-        QByteArray number;
-        while (!number.endsWith('\n') && m_server.waitForReadyRead(10000))
-            number += m_server.readAllStandardOutput();
-        if (number.trimmed().isEmpty())
-            return;
-        m_name = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
         m_saved = qgetenv("DISPLAY");
-        qputenv("DISPLAY", m_name.toUtf8());
+        qputenv("DISPLAY", m_display.name().toUtf8());
     }
     ~PrivateXServer()
     {
-        if (!m_name.isEmpty())
+        if (!m_display.name().isEmpty())
             qputenv("DISPLAY", m_saved);
-        m_server.terminate();
-        m_server.waitForFinished(5000);
     }
     PrivateXServer(const PrivateXServer &) = delete;
     PrivateXServer &operator=(const PrivateXServer &) = delete;
 
-    QString name() const { return m_name; }
+    QString name() const { return m_display.name(); }
 
 private:
-    QProcess m_server;
-    QString m_name;
+    orv::test::VirtualDisplay m_display{QStringLiteral("800x800x24")};
     QByteArray m_saved;
 };
 

@@ -8,7 +8,7 @@ namespace orv::test {
 
 class VirtualDisplay {
 public:
-    VirtualDisplay()
+    explicit VirtualDisplay(const QString &screen = QStringLiteral("320x240x24"))
     {
         if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
             return;
@@ -17,7 +17,7 @@ public:
         // connection arrives meanwhile, as the next peer of a test does on a busy machine.
         m_server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
                                QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
-                               QStringLiteral("0"), QStringLiteral("320x240x24")});
+                               QStringLiteral("0"), screen});
         m_server.start();
         if (!m_server.waitForStarted(5000))
             return;
